@@ -1,0 +1,29 @@
+# Each folder's sources are found by pattern, so adding a file needs no edit here.
+function(tarvel_sources out)
+  set(result)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# A program: every source of its folder in a library (which the tests link too), and an
+# executable of its wWinMain file plus, off Windows, the host's main().
+function(tarvel_program name library main_file)
+  file(GLOB_RECURSE src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER src EXCLUDE REGEX "/${main_file}$")
+  if(NOT src OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${main_file})
+    return()
+  endif()
+  add_library(${library} STATIC ${src})
+  target_link_libraries(${library} PUBLIC tarvel_shared tarvel_platform)
+  if(WIN32)
+    add_executable(${name} WIN32 ${main_file})
+  else()
+    add_executable(${name} ${main_file} $<TARGET_OBJECTS:tarvel_entry>)
+  endif()
+  target_link_libraries(${name} PRIVATE ${library} tarvel_shared tarvel_platform)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX .exe
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()

@@ -1,0 +1,44 @@
+// The shell library of the host layer: pictures, special folders and opening files.
+#pragma once
+
+#include "types.h"
+
+#define CSIDL_PROGRAMS 0x0002
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_STARTUP 0x0007
+#define CSIDL_STARTMENU 0x000b
+#define CSIDL_WINDOWS 0x0024
+#define CSIDL_PROGRAM_FILES 0x0026
+
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+
+typedef struct _SHELLEXECUTEINFOW {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    void* lpIDList;
+    LPCWSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    union {
+        HANDLE hIcon;
+        HANDLE hMonitor;
+    };
+    HANDLE hProcess;
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
+typedef SHELLEXECUTEINFOW SHELLEXECUTEINFO;
+
+// Decodes a PNG into a 32-bit bitmap; a missing, corrupt or absurdly large picture gives none.
+HBITMAP SHLoadImageFile(LPCWSTR fileName);
+BOOL SHGetSpecialFolderPath(HWND owner, LPWSTR path, int csidl, BOOL create);
+// A .lnk in the device's shortcut text form starts its target; a web address goes to the desktop's
+// opener; an executable is started.
+BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);
+#define ShellExecuteEx ShellExecuteExW

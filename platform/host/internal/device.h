@@ -1,0 +1,18 @@
+// Owner: files. The device: a host folder that is the device's "\" (TARVEL_DEVICE, default
+// $XDG_DATA_HOME/tarvel/device), and the hive folder beside it.
+#pragma once
+#include <string>
+#include "../api/types.h"
+
+// The device root as a host path, without a trailing slash. Created when missing.
+const std::string& HostDeviceRoot();
+// Forget the cached root, so that the next call reads TARVEL_DEVICE again (tests).
+void HostResetDeviceRoot();
+// Maps a CE path ("\Program Files\Tarvel\x.png", also with "/" separators) to a host path, each
+// existing component found without regard to case; components that do not exist yet keep the
+// case given. False when the path is empty or leaves the device ("..").
+bool HostMapDevicePath(const WCHAR* cePath, std::string* hostPath);
+// The reverse, for a host path inside the device: "\Program Files\Tarvel\Tarvel.exe".
+bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath);
+// Folder of the registry hives, beside the device and outside its "\".
+std::string HostHiveFolder();

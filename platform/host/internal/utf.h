@@ -1,0 +1,7 @@
+// Owner: text. UTF-16 <-> UTF-8 for the host's own calls (paths, environment, argv).
+#pragma once
+#include <string>
+#include "../api/types.h"
+
+std::string HostToUtf8(const WCHAR* text, size_t cch = static_cast<size_t>(-1));
+std::u16string HostFromUtf8(const char* text, size_t cb = static_cast<size_t>(-1));

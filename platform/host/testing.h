@@ -1,0 +1,22 @@
+// Owner: windows. Calls for in-process tests only: a fresh host, a virtual clock, input, and the
+// screen as the user would see it.
+#pragma once
+#include <string>
+#include "api/types.h"
+
+// Resets the host for one test: device folder (TARVEL_DEVICE), headless presenter of the given
+// screen size, virtual clock at startTick, no windows, empty queue.
+void HostStartTest(const std::string& deviceFolder, int screenWidth = 240, int screenHeight = 320,
+                   uint32_t startTick = 1000);
+// Dispatches everything that is ready (sent, posted, input, paint) without advancing the clock.
+void HostPumpMessages();
+// Advances the virtual clock by ms, firing due timers in time order and dispatching after each.
+void HostAdvance(uint32_t milliseconds);
+// Stylus and keys as the presenter would deliver them, in screen coordinates.
+void HostStylusDown(int x, int y);
+void HostStylusMove(int x, int y);
+void HostStylusUp(int x, int y);
+void HostKey(unsigned virtualKey, bool repeat = false);
+// The screen as shown (host bars included): 0x00RRGGBB pixels.
+uint32_t HostScreenPixel(int x, int y);
+bool HostCaptureScreen(const std::string& pngPath);

@@ -1,0 +1,40 @@
+// The one platform header of program code.
+//
+// On Windows it is the real <windows.h> plus the few Windows CE calls that desktop Windows lacks.
+// Everywhere else it is our own host layer's declarations of the same subset (platform/host/api),
+// written from what our programs expect of each call.
+#pragma once
+
+#if defined(_WIN32)
+#  ifndef UNICODE
+#    define UNICODE
+#  endif
+#  ifndef _UNICODE
+#    define _UNICODE
+#  endif
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#  include <shellapi.h>
+#  include <shlobj.h>
+#  include <wchar.h>
+#  include <wctype.h>
+#  include <stdlib.h>
+#  include "windows/ce_extras.h"
+#elif defined(__unix__) || defined(__APPLE__)
+#  include "host/api/types.h"
+#  include "host/api/kernel.h"
+#  include "host/api/registry.h"
+#  include "host/api/user.h"
+#  include "host/api/gdi.h"
+#  include "host/api/shell.h"
+#  include "host/api/snapi.h"
+#else
+#  error "No platform layer for this target"
+#endif
+
+// Implemented once, for every build.
+#include "common/text.h"
+
+static_assert(sizeof(WCHAR) == 2, "texts are UTF-16 code units on every build");

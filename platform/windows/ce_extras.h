@@ -1,0 +1,59 @@
+// The Windows CE calls and constants that desktop Windows lacks, implemented in this folder for
+// the Windows build only.
+#pragma once
+
+#ifndef WS_EX_NODRAG
+#  define WS_EX_NODRAG 0x40000000L
+#endif
+#ifndef VK_TTALK
+#  define VK_TTALK VK_F3
+#endif
+#ifndef VK_TEND
+#  define VK_TEND VK_F4
+#endif
+
+// ---- the shell's full-screen call -------------------------------------------------------------
+#define SHFS_SHOWTASKBAR 0x0001
+#define SHFS_HIDETASKBAR 0x0002
+#define SHFS_SHOWSIPBUTTON 0x0004
+#define SHFS_HIDESIPBUTTON 0x0008
+#define SHFS_SHOWSTARTICON 0x0010
+#define SHFS_HIDESTARTICON 0x0020
+BOOL SHFullScreen(HWND window, DWORD state);
+
+// Decodes a PNG into a 32-bit bitmap; a missing, corrupt or absurdly large picture gives none.
+HBITMAP SHLoadImageFile(LPCWSTR fileName);
+
+// ---- device libraries: CE looks entry points up by a wide name ----------------------------------
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName);
+
+// ---- the State and Notification Broker ----------------------------------------------------------
+typedef HANDLE HREGNOTIFY;
+
+typedef enum _REG_COMPARISONTYPE {
+    REG_CT_ANYCHANGE,
+    REG_CT_EQUAL,
+    REG_CT_NOT_EQUAL,
+    REG_CT_GREATER,
+    REG_CT_GREATER_OR_EQUAL,
+    REG_CT_LESS,
+    REG_CT_LESS_OR_EQUAL,
+    REG_CT_CONTAINS,
+    REG_CT_STARTS_WITH,
+    REG_CT_ENDS_WITH
+} REG_COMPARISONTYPE;
+
+typedef struct _NOTIFICATIONCONDITION {
+    REG_COMPARISONTYPE ctComparisonType;
+    DWORD dwMask;
+    union {
+        LPCWSTR psz;
+        DWORD dw;
+    } TargetValue;
+} NOTIFICATIONCONDITION;
+
+HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND window, UINT message,
+                             DWORD userData, NOTIFICATIONCONDITION* condition, HREGNOTIFY* notify);
+HRESULT RegistryCloseNotification(HREGNOTIFY notify);
+HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data);
+HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT cchData);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The whole check: installs what is missing, builds, runs every test, and compiles the Windows
+# build with mingw-w64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+tools/build.sh
+
+# The Windows build must keep compiling against the real headers.
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/windows
+
+cd build/host
+TARVEL_VIDEO=headless ctest --output-on-failure -j "$(nproc)"
