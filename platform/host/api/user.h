@@ -142,6 +142,9 @@ typedef struct tagPAINTSTRUCT {
 #define SHFS_SHOWSTARTICON 0x0010
 #define SHFS_HIDESTARTICON 0x0020
 
+// The program's entry point, called by the host's main() with the arguments as one text.
+int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
+
 // ---- calls --------------------------------------------------------------------------------------
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
