@@ -1,0 +1,31 @@
+// The records of the page on screen, and the per-category cache files they are read from.
+#pragma once
+
+#include "win32.h"
+#include "Tarvel/catalogue/shortcut_item.h"
+
+struct AppSettings;
+struct CategoryDescriptor;
+
+// Room of a page built in memory; it grows by this many records when a loader gives more.
+#define IN_MEMORY_PAGE_RECORDS 32
+
+struct ItemStore {
+    HANDLE heap;  // private, created at the first reset, never destroyed
+    ShortcutItem* records;
+    LONG count;
+    LONG capacity;      // records the block has room for
+    HANDLE cacheFile;   // open while a cache file is written
+    WCHAR cachePath[MAX_PATH];
+};
+
+extern ItemStore itemStore;
+
+LONG LoadPage(const ShortcutItem* parent, const CategoryDescriptor* descriptor, const AppSettings* settings,
+              BOOL useCache);
+void ResetStore();
+void AppendItemToStore(const ShortcutItem* item);
+void WriteItemToCache(const ShortcutItem* item);
+void CopyItem(LONG index, ShortcutItem* out);
+void SelectItem(LONG index, ShortcutItem* out);
+void CopySelectedItem(ShortcutItem* out);
