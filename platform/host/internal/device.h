@@ -4,7 +4,8 @@
 #include <string>
 #include "../api/types.h"
 
-// The device root as a host path, without a trailing slash. Created when missing.
+// The device root as a host path, without a trailing slash, resolved (no symbolic links), so that
+// it compares with /proc/self/exe. Created when missing.
 const std::string& HostDeviceRoot();
 // Forget the cached root, so that the next call reads TARVEL_DEVICE again (tests).
 void HostResetDeviceRoot();
@@ -14,5 +15,7 @@ void HostResetDeviceRoot();
 bool HostMapDevicePath(const WCHAR* cePath, std::string* hostPath);
 // The reverse, for a host path inside the device: "\Program Files\Tarvel\Tarvel.exe".
 bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath);
-// Folder of the registry hives, beside the device and outside its "\".
+// Folder of the registry hives, beside the device and outside its "\": the device root's path
+// with ".registry" appended (".../tarvel/device.registry"), so that each device keeps its own
+// hives and no program can reach them through a CE path. Not created here.
 std::string HostHiveFolder();
