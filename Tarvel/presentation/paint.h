@@ -1,0 +1,8 @@
+// The launcher's WM_PAINT: compose the invalid part, lay the highlight over it, copy it out.
+#pragma once
+
+#include "win32.h"
+
+LRESULT CALLBACK OnPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The press or keyboard-selection tint over selectionRect of frameBuffer, when one is due.
+void DrawHighlight();
