@@ -1,0 +1,3 @@
+#include "shared/skin/display_scale.h"
+
+int displayScale = 1;
