@@ -1,0 +1,105 @@
+#include "canvas.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const int SAMPLES = 4;
+
+}  // namespace
+
+void StartCanvas(Canvas* canvas, int width, int height) {
+    canvas->width = width;
+    canvas->height = height;
+    canvas->rgb.assign(static_cast<size_t>(width) * height * 3, 0.0f);
+    canvas->clip = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+}
+
+void PaintShape(Canvas* canvas, const Box& bounds, const InsideTest& inside, const PaintAt& paint) {
+    Box area = {std::max(bounds.left, canvas->clip.left), std::max(bounds.top, canvas->clip.top),
+                std::min(bounds.right, canvas->clip.right), std::min(bounds.bottom, canvas->clip.bottom)};
+    int x0 = std::max(0, static_cast<int>(std::floor(area.left)));
+    int y0 = std::max(0, static_cast<int>(std::floor(area.top)));
+    int x1 = std::min(canvas->width, static_cast<int>(std::ceil(area.right)));
+    int y1 = std::min(canvas->height, static_cast<int>(std::ceil(area.bottom)));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < SAMPLES; ++sy) {
+                for (int sx = 0; sx < SAMPLES; ++sx) {
+                    double px = x + (sx + 0.5) / SAMPLES;
+                    double py = y + (sy + 0.5) / SAMPLES;
+                    if (px < area.left || px >= area.right || py < area.top || py >= area.bottom) continue;
+                    if (inside(px, py)) ++hits;
+                }
+            }
+            if (hits == 0) continue;
+            Colour c = paint(x + 0.5, y + 0.5);
+            float cover = c.a * hits / static_cast<float>(SAMPLES * SAMPLES);
+            float* p = &canvas->rgb[(static_cast<size_t>(y) * canvas->width + x) * 3];
+            p[0] += (c.r - p[0]) * cover;
+            p[1] += (c.g - p[1]) * cover;
+            p[2] += (c.b - p[2]) * cover;
+        }
+    }
+}
+
+void AddNoise(Canvas* canvas, const Box& box, double amount, unsigned seed) {
+    int x0 = std::max(0, static_cast<int>(box.left));
+    int y0 = std::max(0, static_cast<int>(box.top));
+    int x1 = std::min(canvas->width, static_cast<int>(box.right));
+    int y1 = std::min(canvas->height, static_cast<int>(box.bottom));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            unsigned h = seed * 2654435761u ^ static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            float delta = static_cast<float>(amount * ((h & 0xffff) / 32767.5 - 1.0));
+            float* p = &canvas->rgb[(static_cast<size_t>(y) * canvas->width + x) * 3];
+            for (int i = 0; i < 3; ++i) p[i] = std::clamp(p[i] + delta, 0.0f, 1.0f);
+        }
+    }
+}
+
+namespace {
+
+// Kept free of objects with destructors: libpng reports errors by longjmp.
+bool EncodeRows(png_structp png, png_infop info, FILE* file, const Canvas& canvas, png_byte* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < canvas.height; ++y) {
+        const float* p = &canvas.rgb[static_cast<size_t>(y) * canvas.width * 3];
+        for (int i = 0; i < canvas.width * 3; ++i) {
+            row[i] = static_cast<png_byte>(std::lround(std::clamp(p[i], 0.0f, 1.0f) * 255.0f));
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool WritePng(const Canvas& canvas, const std::string& path, std::string* error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
+    bool ok = png != nullptr && info != nullptr && EncodeRows(png, info, file.get(), canvas, row.data());
+    png_destroy_write_struct(&png, &info);
+    if (!ok) *error = "cannot encode " + path;
+    return ok && std::fflush(file.get()) == 0;
+}

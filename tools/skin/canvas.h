@@ -1,0 +1,34 @@
+// The picture a skin description paints: RGB floats (0..1, as stored), shapes laid over it with coverage
+// from supersampling, written out as an 8-bit RGB PNG.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Colour {
+    float r, g, b, a;  // 0..1
+};
+
+struct Box {
+    double left, top, right, bottom;  // pixels
+};
+
+// True when the point (pixels, x right, y down) lies inside the shape.
+using InsideTest = std::function<bool(double x, double y)>;
+// The colour of the paint at a point; lets a gradient vary across its shape.
+using PaintAt = std::function<Colour(double x, double y)>;
+
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    std::vector<float> rgb;  // width * height * 3
+    Box clip;                // shapes are drawn only inside it
+};
+
+void StartCanvas(Canvas* canvas, int width, int height);
+// Covers every pixel of bounds (intersected with the clip) by the shape, 4 x 4 samples a pixel.
+void PaintShape(Canvas* canvas, const Box& bounds, const InsideTest& inside, const PaintAt& paint);
+// Adds a fixed pseudo-random brightness of up to +-amount (0..1) to every pixel of the box.
+void AddNoise(Canvas* canvas, const Box& box, double amount, unsigned seed);
+bool WritePng(const Canvas& canvas, const std::string& path, std::string* error);
