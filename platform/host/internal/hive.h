@@ -1,0 +1,18 @@
+// Owner: registry. The hive files behind HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, for the
+// notify module (which watches them) and the registry tool (which exports and imports them).
+#pragma once
+#include <string>
+#include "../api/types.h"
+
+// File name of a root's hive inside HostHiveFolder(), e.g. "HKEY_CURRENT_USER.reg"; null for a
+// root that has no hive. The lock file beside them is HOST_HIVE_LOCK_NAME.
+const char* HostHiveFileName(HKEY root);
+#define HOST_HIVE_LOCK_NAME "registry.lock"
+
+// The key (root and sub-key path, e.g. "Software\Morvane") and its whole subtree in the registry
+// editor's text format, header line included. ERROR_FILE_NOT_FOUND when the key does not exist.
+LONG HostExportRegistry(HKEY root, const WCHAR* subKey, std::string* text);
+// Applies a file in that format (UTF-8, or UTF-16LE with its byte-order mark): keys created,
+// values set, "[-KEY]" and "name"=- deleting. Nothing is applied when the text cannot be parsed;
+// *error then says why and on which line.
+LONG HostImportRegistry(const std::string& bytes, std::string* error);
