@@ -1,0 +1,93 @@
+// LoadAppSettings: the six registry values, then the language file's strings.
+#include <cstring>
+
+#include "shared/settings/settings_store.h"
+
+namespace {
+
+struct FlagOption {
+    const WCHAR* valueName;
+    const WCHAR* defaultValue;
+    BYTE AppSettings::*member;
+};
+
+// Read in this order.
+const FlagOption FLAG_OPTIONS[] = {
+    {TEXT("ExitOnMinimize"), TEXT("0"), &AppSettings::exitOnMinimize},
+    {TEXT("ExitOnAction"), TEXT("0"), &AppSettings::exitOnAction},
+    {TEXT("FastGraphics"), TEXT("0"), &AppSettings::fastGraphics},
+    {TEXT("FullScreen"), TEXT("1"), &AppSettings::fullScreen},
+};
+
+struct LanguageString {
+    const WCHAR* key;
+    const WCHAR* defaultText;
+    const WCHAR* AppSettings::*member;
+};
+
+const LanguageString LANGUAGE_STRINGS[] = {
+    {TEXT("alphabet"), TEXT(""), &AppSettings::alphabet},
+    {TEXT("office"), TEXT("Office Mobile"), &AppSettings::officeTitle},
+    {TEXT("multimedia"), TEXT("Multimedia"), &AppSettings::multimediaTitle},
+    {TEXT("applications"), TEXT("Applications"), &AppSettings::applicationsTitle},
+    {TEXT("connections"), TEXT("Connections"), &AppSettings::connectionsTitle},
+    {TEXT("system"), TEXT("System Tools"), &AppSettings::systemTitle},
+};
+
+// The file's first bytes as text, up to its first NUL byte. A file that begins with the UTF-8
+// byte-order mark is UTF-8 on every build; any other is in the ANSI code page.
+void ReadLanguageText(const WCHAR* path, WCHAR* text) {
+    std::memset(text, 0, (LANGUAGE_FILE_LIMIT + 1) * sizeof(WCHAR));
+    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    char bytes[LANGUAGE_FILE_LIMIT];
+    DWORD count = 0;
+    if (!ReadFile(file, bytes, sizeof bytes, &count, nullptr)) count = 0;
+    CloseHandle(file);
+
+    const char* start = bytes;
+    UINT codePage = CP_ACP;
+    if (count >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        start += 3;
+        count -= 3;
+        codePage = CP_UTF8;
+    }
+    const void* nul = std::memchr(start, 0, count);
+    int length = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - start) : static_cast<int>(count);
+    int converted = 0;
+    if (length > 0) converted = MultiByteToWideChar(codePage, 0, start, length, text, LANGUAGE_FILE_LIMIT);
+    text[converted > 0 ? converted : 0] = 0;
+}
+
+}  // namespace
+
+AppSettings* LoadAppSettings(AppSettings* settings) {
+    WCHAR flag[32];
+    for (const FlagOption& option : FLAG_OPTIONS) {
+        ReadRegistryString(flag, 32, APP_SETTINGS_KEY, option.valueName, option.defaultValue);
+        settings->*option.member = flag[0] == TEXT('1') ? 1 : 0;
+    }
+
+    WCHAR value[MAX_PATH];
+    ReadRegistryString(value, MAX_PATH, APP_SETTINGS_KEY, TEXT("Skin"), TEXT("default"));
+    ResolveSettingPath(settings->skinPath, value, TEXT("png"));
+
+    WCHAR languagePath[MAX_PATH];
+    ReadRegistryString(value, MAX_PATH, APP_SETTINGS_KEY, TEXT("Language"), TEXT("english"));
+    ResolveSettingPath(languagePath, value, TEXT("lng"));
+
+    WCHAR* text = settings->languageText;
+    ReadLanguageText(languagePath, text);
+
+    // Keys are found anywhere in the text, and their value begins after the first "=" that
+    // follows, even on a later line; only then do the line ends become terminators.
+    for (const LanguageString& entry : LANGUAGE_STRINGS) {
+        const WCHAR* found = wcsstr(text, entry.key);
+        const WCHAR* equals = found != nullptr ? wcschr(found, TEXT('=')) : nullptr;
+        settings->*entry.member = equals != nullptr ? equals + 1 : entry.defaultText;
+    }
+    for (size_t i = 0; i < LANGUAGE_FILE_LIMIT + 1; ++i) {
+        if (text[i] == 13 || text[i] == 10) text[i] = 0;
+    }
+    return settings;
+}

@@ -1,0 +1,42 @@
+// The options both programs keep under one registry key, and the language file's six strings.
+#pragma once
+
+#include "win32.h"
+
+// HKEY_CURRENT_USER sub-key of every option.
+#define APP_SETTINGS_KEY TEXT("Software\\Morvane\\Tarvel")
+
+// Only the first bytes of a language file count.
+#define LANGUAGE_FILE_LIMIT 2048
+
+// One per program, filled once at start-up by LoadAppSettings and never freed.
+struct AppSettings {
+    BYTE exitOnAction;
+    BYTE exitOnMinimize;
+    BYTE fastGraphics;  // stored and offered by the settings program; nothing acts on it
+    BYTE fullScreen;
+    WCHAR skinPath[MAX_PATH];
+    // The language file as text, every CR and LF turned into a terminator once the keys are found.
+    WCHAR languageText[LANGUAGE_FILE_LIMIT + 1];
+    // Each points into languageText (just after its key's "=") or at the built-in default.
+    const WCHAR* alphabet;
+    const WCHAR* officeTitle;
+    const WCHAR* multimediaTitle;
+    const WCHAR* applicationsTitle;
+    const WCHAR* connectionsTitle;
+    const WCHAR* systemTitle;
+};
+
+// Reads HKEY_CURRENT_USER\subKey's value into buffer (capacity in characters, always terminated).
+// With a default, a key or value that is missing or too long for the buffer is written back as the
+// default, which the buffer then holds; without one the buffer is left empty.
+void ReadRegistryString(WCHAR* buffer, DWORD capacity, LPCWSTR subKey, LPCWSTR valueName, LPCWSTR defaultText);
+// Stores text as the REG_SZ value, terminator included, creating the key when needed. Silent.
+void WriteRegistryString(LPCWSTR subKey, LPCWSTR text, LPCWSTR valueName);
+// out (MAX_PATH characters) = the program's own folder, name, and "." extension when one is given.
+void MakeProgramPath(WCHAR* out, LPCWSTR name, LPCWSTR extension);
+// A "Skin" or "Language" value as a path: one that begins with a backslash is taken as it is,
+// any other is a file in the program's folder with the extension.
+void ResolveSettingPath(WCHAR* out, LPCWSTR value, LPCWSTR extension);
+
+AppSettings* LoadAppSettings(AppSettings* settings);
