@@ -4,5 +4,6 @@
 #include "win32.h"
 
 LRESULT CALLBACK OnPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The press or keyboard-selection tint over selectionRect of frameBuffer, when one is due.
-void DrawHighlight();
+// The press or keyboard-selection tint over the part of selectionRect inside paintRect of
+// frameBuffer, when one is due.
+void DrawHighlight(const RECT& paintRect);
