@@ -7,6 +7,7 @@ struct FileNameList {
     LONG count;
     WCHAR (*names)[MAX_PATH];  // as the file system reports them
     WCHAR (*keys)[MAX_PATH];   // towupper of each name, used only for sorting
+    LONG* order;               // sorted position k holds names[order[k]]: the sort moves indices, not texts
 };
 
 // Fills an empty list with the matches of folderPath + pattern and sorts it. A list that cannot
@@ -14,6 +15,7 @@ struct FileNameList {
 void BuildFileNameList(FileNameList* list, const WCHAR* folderPath, const WCHAR* pattern);
 void FreeFileNameList(FileNameList* list);
 LONG FileNameCount(const FileNameList* list);
+// The name at sorted position index.
 const WCHAR* FileNameAt(const FileNameList* list, LONG index);
-// The gap-sequence sort of the list's keys (names move with them); exposed for its tests.
+// The gap-sequence sort of the list by key (names go with their keys); exposed for its tests.
 void SortFileNameList(FileNameList* list);

@@ -1,0 +1,8 @@
+#include "Tarvel/shell/navigation.h"
+
+PageFrame navStack[NAV_STACK_DEPTH] = {};
+LONG navDepth = 0;
+LONG currentTab = 2;
+LONG highlightedTab = 2;
+BYTE multimediaStale = 0;
+BYTE backOnDeactivate = 0;
