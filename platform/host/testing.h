@@ -20,3 +20,8 @@ void HostKey(unsigned virtualKey, bool repeat = false);
 // The screen as shown (host bars included): 0x00RRGGBB pixels.
 uint32_t HostScreenPixel(int x, int y);
 bool HostCaptureScreen(const std::string& pngPath);
+// A WM_QUIT that HostPumpMessages or HostAdvance took from the queue (until the next start).
+bool HostQuitRequested(int* exitCode = nullptr);
+// The texts of the message boxes shown since the start, oldest first.
+std::u16string HostMessageBoxText(size_t index);
+size_t HostMessageBoxCount();

@@ -1,0 +1,114 @@
+// The wait of the message loop: poll() on the queue's eventfd and the watched descriptors, or,
+// with an SDL window, SDL's event wait woken by a helper thread that polls the same descriptors.
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/host/internal/loop.h"
+#include "platform/host/windows/loop_wait.h"
+#include "platform/host/windows/presenter.h"
+
+namespace {
+
+struct Watch {
+    int fd;
+    HostFdCallback callback;
+    void* context;
+    std::thread::id thread;
+};
+
+std::mutex watchLock;
+std::vector<Watch> watches;
+
+void Drain(int fd) {
+    uint64_t count;
+    while (read(fd, &count, sizeof count) > 0) {
+    }
+}
+
+std::vector<Watch> WatchesOfThisThread() {
+    std::lock_guard<std::mutex> guard(watchLock);
+    std::vector<Watch> own;
+    for (const auto& w : watches) {
+        if (w.thread == std::this_thread::get_id()) own.push_back(w);
+    }
+    return own;
+}
+
+// Polls the queue's eventfd and this thread's descriptors; runs the callbacks of readable ones.
+bool PollSources(HostMessageQueue* queue, long timeoutMs) {
+    std::vector<Watch> own = WatchesOfThisThread();
+    std::vector<pollfd> fds;
+    fds.push_back(pollfd{queue->wakeFd, POLLIN, 0});
+    for (const auto& w : own) fds.push_back(pollfd{w.fd, POLLIN, 0});
+    int ready = poll(fds.data(), fds.size(), static_cast<int>(timeoutMs));
+    if (ready <= 0) return false;
+    if (fds[0].revents) Drain(queue->wakeFd);
+    for (size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        // The callback may have unwatched it meanwhile (an earlier callback of this round).
+        bool stillWatched = false;
+        {
+            std::lock_guard<std::mutex> guard(watchLock);
+            for (const auto& w : watches) stillWatched |= w.fd == own[i - 1].fd;
+        }
+        if (stillWatched) own[i - 1].callback(own[i - 1].fd, own[i - 1].context);
+    }
+    return true;
+}
+
+}  // namespace
+
+void HostWatchFd(int fd, HostFdCallback callback, void* context) {
+    if (fd < 0 || !callback) return;
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        for (auto& w : watches) {
+            if (w.fd == fd) {
+                w = Watch{fd, callback, context, std::this_thread::get_id()};
+                return;
+            }
+        }
+        watches.push_back(Watch{fd, callback, context, std::this_thread::get_id()});
+    }
+    HostWakeQueue(HostQueueOfThisThread());
+}
+
+void HostUnwatchFd(int fd) {
+    std::lock_guard<std::mutex> guard(watchLock);
+    for (auto it = watches.begin(); it != watches.end(); ++it) {
+        if (it->fd == fd) {
+            watches.erase(it);
+            return;
+        }
+    }
+}
+
+// For the SDL wait's helper thread: the descriptors of the presenter's thread.
+std::vector<int> HostWatchedFdsOf(std::thread::id thread) {
+    std::lock_guard<std::mutex> guard(watchLock);
+    std::vector<int> fds;
+    for (const auto& w : watches) {
+        if (w.thread == thread) fds.push_back(w.fd);
+    }
+    return fds;
+}
+
+void HostServiceSources(HostMessageQueue* queue) {
+    PollSources(queue, 0);
+    if (HostPresenterActive()) {
+        HostPumpPresenterEvents();
+        HostPresent();
+    }
+}
+
+void HostWaitForWork(HostMessageQueue* queue, long timeoutMs) {
+    if (HostPresenterActive()) {
+        HostPresent();
+        HostPresenterWait(timeoutMs);
+        return;
+    }
+    PollSources(queue, timeoutMs);
+}

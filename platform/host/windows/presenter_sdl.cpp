@@ -1,0 +1,395 @@
+// The SDL presenter: one SDL window showing the device screen, zoomed by a whole factor on a large
+// desktop and full screen on a handheld, drawn through its window surface.
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/host/api/kernel.h"
+#include "platform/host/input/input.h"
+#include "platform/host/internal/utf.h"
+#include "platform/host/windows/presenter.h"
+
+std::vector<int> HostWatchedFdsOf(std::thread::id thread);
+
+namespace {
+
+struct SdlPresenter {
+    SDL_Window* window = nullptr;
+    bool failed = false;
+    std::thread::id thread;
+    int zoom = 1;
+    int offsetX = 0, offsetY = 0;  // where the screen sits inside a full-screen window
+    Uint32 wakeEvent = 0;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+    SDL_Cursor* arrow = nullptr;
+    SDL_Cursor* wait = nullptr;
+    // The helper thread that polls the loop's descriptors while SDL waits for events.
+    std::thread poller;
+    std::mutex lock;
+    std::condition_variable serviced;
+    bool wakePending = false;
+    std::atomic<bool> stop{false};
+    int controlPipe[2] = {-1, -1};
+    int lastMinute = -1;
+};
+
+SdlPresenter sdl;
+
+bool Open() {
+    if (sdl.window) return true;
+    if (sdl.failed || hostWindowing.video != HostVideo::Sdl) return false;
+    // The default OpenGL probe of the window surface costs tens of milliseconds and of megabytes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "tarvel: no display (%s); running headless\n", SDL_GetError());
+        sdl.failed = true;
+        hostWindowing.video = HostVideo::Headless;
+        return false;
+    }
+    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
+    SDL_DisplayMode desktop{};
+    SDL_Rect usable{0, 0, sw, sh};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
+    bool handheld = desktop.w > 0 && desktop.w <= sw && desktop.h <= sh;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    int width = sw, height = sh;
+    if (handheld) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+        int fit = static_cast<int>(std::min(usable.w * 0.85 / sw, usable.h * 0.85 / sh));
+        sdl.zoom = std::max(fit, 1);
+        width = sw * sdl.zoom;
+        height = sh * sdl.zoom;
+    }
+    sdl.window = SDL_CreateWindow("Tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!sdl.window) {
+        std::fprintf(stderr, "tarvel: cannot open a window (%s); running headless\n", SDL_GetError());
+        SDL_Quit();
+        sdl.failed = true;
+        hostWindowing.video = HostVideo::Headless;
+        return false;
+    }
+    sdl.thread = std::this_thread::get_id();
+    sdl.wakeEvent = SDL_RegisterEvents(1);
+    sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    sdl.wait = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    if (hostWindowing.cursor) HostPresenterSetCursor(hostWindowing.cursor);
+    HostMarkScreenDirty();
+    return true;
+}
+
+// Where a point of the SDL window lies on the device screen.
+void ToScreen(int wx, int wy, int* x, int* y) {
+    *x = (wx - sdl.offsetX) / sdl.zoom;
+    *y = (wy - sdl.offsetY) / sdl.zoom;
+}
+
+unsigned VirtualKeyOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_F3:
+        return VK_TTALK;
+    case SDLK_F4:
+        return VK_TEND;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    default:
+        if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+        if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+        return 0;
+    }
+}
+
+void CloseAllWindows() {
+    std::vector<HWND> windows;
+    {
+        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+        for (auto& [value, window] : hostWindowing.windows) {
+            if (!window->destroying) windows.push_back(window->handle);
+        }
+    }
+    for (HWND window : windows) PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+void Regain() {
+    // The user came back to our SDL window: the window last active comes forward again.
+    if (hostWindowing.active || hostWindowing.inMessageBox) return;
+    HWND last = hostWindowing.lastActive;
+    HostWindow* window = HostFindWindow(last);
+    if (!window) {
+        auto shown = HostWindowsInZOrder();
+        if (shown.empty()) return;
+        window = shown.back();
+    }
+    if (window->minimized) ShowWindow(window->handle, SW_RESTORE);
+    else HostActivate(window->handle, true);
+}
+
+void HandleEvent(const SDL_Event& event) {
+    int x, y;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
+        ToScreen(event.button.x, event.button.y, &x, &y);
+        HostInjectStylus(HostStylusAction::Down, x, y);
+        break;
+    case SDL_MOUSEMOTION:
+        if (!(event.motion.state & SDL_BUTTON_LMASK) || event.motion.which == SDL_TOUCH_MOUSEID) break;
+        ToScreen(event.motion.x, event.motion.y, &x, &y);
+        HostInjectStylus(HostStylusAction::Move, x, y);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
+        ToScreen(event.button.x, event.button.y, &x, &y);
+        HostInjectStylus(HostStylusAction::Up, x, y);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        // One finger is the stylus; others are ignored until it lifts.
+        if (event.type == SDL_FINGERDOWN) {
+            if (sdl.fingerDown) break;
+            sdl.fingerDown = true;
+            sdl.finger = event.tfinger.fingerId;
+        } else if (!sdl.fingerDown || event.tfinger.fingerId != sdl.finger) {
+            break;
+        }
+        int ww, wh;
+        SDL_GetWindowSize(sdl.window, &ww, &wh);
+        ToScreen(static_cast<int>(event.tfinger.x * ww), static_cast<int>(event.tfinger.y * wh), &x, &y);
+        HostStylusAction action = event.type == SDL_FINGERDOWN   ? HostStylusAction::Down
+                                  : event.type == SDL_FINGERUP ? HostStylusAction::Up
+                                                               : HostStylusAction::Move;
+        if (event.type == SDL_FINGERUP) sdl.fingerDown = false;
+        HostInjectStylus(action, x, y);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (unsigned key = VirtualKeyOf(event.key.keysym.sym)) {
+            HostInjectKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!hostWindowing.inMessageBox) HostDeactivateForOtherProgram();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            Regain();
+            HostMarkScreenDirty();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            HostMarkScreenDirty();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            CloseAllWindows();
+            break;
+        }
+        break;
+    case SDL_QUIT:
+        CloseAllWindows();
+        break;
+    default:
+        break;
+    }
+}
+
+void PollerMain(HostMessageQueue* queue) {
+    while (!sdl.stop) {
+        std::vector<pollfd> fds;
+        fds.push_back(pollfd{sdl.controlPipe[0], POLLIN, 0});
+        fds.push_back(pollfd{queue->wakeFd, POLLIN, 0});
+        for (int fd : HostWatchedFdsOf(sdl.thread)) fds.push_back(pollfd{fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) <= 0) continue;
+        if (fds[0].revents) {
+            char drain[64];
+            ssize_t got = read(sdl.controlPipe[0], drain, sizeof drain);
+            (void)got;
+            continue;
+        }
+        // Something is ready for the window thread: wake SDL's wait, then let that thread read it
+        // before looking again (the descriptor stays readable until it does).
+        std::unique_lock<std::mutex> guard(sdl.lock);
+        sdl.wakePending = true;
+        SDL_Event wake{};
+        wake.type = sdl.wakeEvent;
+        SDL_PushEvent(&wake);
+        sdl.serviced.wait(guard, [] { return !sdl.wakePending || sdl.stop; });
+    }
+}
+
+void StartPoller() {
+    if (sdl.poller.joinable()) return;
+    if (pipe(sdl.controlPipe) != 0) return;
+    sdl.stop = false;
+    sdl.poller = std::thread(PollerMain, HostQueueOfThisThread());
+}
+
+void CopyScreenToWindow() {
+    SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
+    if (!target) return;
+    const std::vector<uint32_t>& screen = HostComposeScreen();
+    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
+    if (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        sdl.zoom = std::max(1, std::min(target->w / sw, target->h / sh));
+        sdl.offsetX = (target->w - sw * sdl.zoom) / 2;
+        sdl.offsetY = (target->h - sh * sdl.zoom) / 2;
+    }
+    int zoom = sdl.zoom;
+    SDL_LockSurface(target);
+    bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00FF0000 &&
+                  target->format->Gmask == 0x0000FF00 && target->format->Bmask == 0x000000FF;
+    for (int y = 0; y < sh; ++y) {
+        for (int dy = 0; dy < zoom; ++dy) {
+            int ty = sdl.offsetY + y * zoom + dy;
+            if (ty < 0 || ty >= target->h) continue;
+            auto* row = reinterpret_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
+            const uint32_t* from = &screen[static_cast<size_t>(y) * sw];
+            for (int x = 0; x < sw; ++x) {
+                uint32_t p = from[x];
+                if (!direct) p = SDL_MapRGB(target->format, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+                for (int dx = 0; dx < zoom; ++dx) {
+                    int tx = sdl.offsetX + x * zoom + dx;
+                    if (tx < 0 || tx >= target->w) continue;
+                    if (target->format->BytesPerPixel == 4) reinterpret_cast<uint32_t*>(row)[tx] = p;
+                    else if (target->format->BytesPerPixel == 2) reinterpret_cast<uint16_t*>(row)[tx] = static_cast<uint16_t>(p);
+                }
+            }
+        }
+    }
+    SDL_UnlockSurface(target);
+    SDL_UpdateWindowSurface(sdl.window);
+}
+
+bool OnPresenterThread() { return sdl.window && std::this_thread::get_id() == sdl.thread; }
+
+}  // namespace
+
+bool HostPresenterActive() { return OnPresenterThread(); }
+
+void HostPresent() {
+    if (!OnPresenterThread()) return;
+    // The bars' clock changes once a minute.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (now.wMinute != sdl.lastMinute) {
+        sdl.lastMinute = now.wMinute;
+        HostMarkScreenDirty();
+    }
+    if (!hostWindowing.screenDirty) return;
+    hostWindowing.screenDirty = false;
+    HWND active = hostWindowing.active;
+    if (HostWindow* window = HostFindWindow(active)) {
+        if (!window->title.empty()) SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
+    }
+    CopyScreenToWindow();
+}
+
+void HostPumpPresenterEvents() {
+    if (!OnPresenterThread()) return;
+    {
+        std::lock_guard<std::mutex> guard(sdl.lock);
+        sdl.wakePending = false;
+    }
+    sdl.serviced.notify_all();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+bool HostPresenterWait(long timeoutMs) {
+    if (!OnPresenterThread()) return false;
+    StartPoller();
+    // The bars' clock must turn over on time even when nothing else happens.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
+    if (timeoutMs < 0 || timeoutMs > toNextMinute) timeoutMs = toNextMinute;
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long>(timeoutMs, 1)))) return false;
+    if (event.type != sdl.wakeEvent) HandleEvent(event);
+    return true;
+}
+
+void HostPresenterWake() {
+    if (!sdl.window || sdl.wakeEvent == 0) return;
+    SDL_Event wake{};
+    wake.type = sdl.wakeEvent;
+    SDL_PushEvent(&wake);
+}
+
+void HostClosePresenter() {
+    if (sdl.poller.joinable()) {
+        sdl.stop = true;
+        char one = 1;
+        ssize_t written = write(sdl.controlPipe[1], &one, 1);
+        (void)written;
+        sdl.serviced.notify_all();
+        sdl.poller.join();
+        close(sdl.controlPipe[0]);
+        close(sdl.controlPipe[1]);
+        sdl.controlPipe[0] = sdl.controlPipe[1] = -1;
+    }
+    if (sdl.window) {
+        SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
+        if (sdl.arrow) SDL_FreeCursor(sdl.arrow);
+        if (sdl.wait) SDL_FreeCursor(sdl.wait);
+        sdl.arrow = sdl.wait = nullptr;
+        SDL_Quit();
+    }
+}
+
+void HostPresenterSetCursor(HCURSOR cursor) {
+    if (!sdl.window) return;
+    // No cursor (the end of a wait) is the arrow again: a desktop pointer never disappears.
+    bool waiting = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
+    SDL_SetCursor(waiting ? sdl.wait : sdl.arrow);
+}
+
+bool HostPresenterMessageBox(const std::string& caption, const std::string& text) {
+    if (!sdl.window && !(hostWindowing.video == HostVideo::Sdl && Open())) return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), sdl.window) == 0;
+}
+
+void HostPresenterMinimize() {
+    if (OnPresenterThread()) SDL_MinimizeWindow(sdl.window);
+}
+
+void HostPresenterRaise() {
+    if (hostWindowing.video != HostVideo::Sdl) return;
+    bool opened = sdl.window != nullptr;
+    if (!Open() || !OnPresenterThread()) return;
+    if (opened) {
+        if (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdl.window);
+        SDL_RaiseWindow(sdl.window);
+    }
+    HostMarkScreenDirty();
+}

@@ -1,0 +1,180 @@
+// The screen as the user sees it: the visible windows at their places, under the host's own task
+// bar (top) and menu bar (bottom) when SHFullScreen leaves them shown.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/api/gdi.h"
+#include "platform/host/api/kernel.h"
+#include "platform/host/windows/window_state.h"
+
+namespace {
+
+// Colours of the host bars: a deep blue band with a lighter edge towards the programs.
+const COLORREF BAR_COLOR = RGB(22, 46, 92);
+const COLORREF BAR_EDGE_COLOR = RGB(76, 108, 168);
+const COLORREF BAR_TEXT_COLOR = RGB(255, 255, 255);
+const COLORREF START_OUTER_COLOR = RGB(250, 250, 250);
+const COLORREF START_INNER_COLOR = RGB(46, 150, 236);
+
+std::vector<uint32_t> screenPixels;
+HostSurface screenSurface{};
+HFONT barFont = nullptr;
+int barFontUnit = 0;
+
+void EnsureScreen() {
+    size_t size = static_cast<size_t>(hostWindowing.screenWidth) * hostWindowing.screenHeight;
+    if (screenPixels.size() != size) screenPixels.assign(size, 0);
+    screenSurface = HostSurface{screenPixels.data(), hostWindowing.screenWidth, hostWindowing.screenHeight,
+                                hostWindowing.screenWidth};
+}
+
+void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    RECT r{left, top, right, bottom};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Disc(HDC dc, int cx, int cy, int radius, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Ellipse(dc, cx - radius, cy - radius, cx + radius, cy + radius);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+}
+
+HFONT BarFont(int unit) {
+    if (barFont && barFontUnit == unit) return barFont;
+    if (barFont) DeleteObject(barFont);
+    LOGFONTW font{};
+    font.lfHeight = 13 * unit;
+    font.lfWeight = FW_SEMIBOLD;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    const char16_t face[] = u"Tahoma";
+    std::memcpy(font.lfFaceName, face, sizeof face);
+    barFont = CreateFontIndirectW(&font);
+    barFontUnit = unit;
+    return barFont;
+}
+
+void DrawTaskBar(HDC dc, int unit, int width, int height) {
+    Fill(dc, 0, 0, width, height, BAR_COLOR);
+    Fill(dc, 0, height - unit, width, height, BAR_EDGE_COLOR);
+    if (hostWindowing.bars.startIcon) {
+        int cx = 4 * unit + 9 * unit, cy = height / 2;
+        Disc(dc, cx, cy, 9 * unit, START_OUTER_COLOR);
+        Disc(dc, cx, cy, 5 * unit, START_INNER_COLOR);
+    }
+    WCHAR time[32] = {};
+    if (GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, 32) > 0) {
+        HGDIOBJ oldFont = SelectObject(dc, BarFont(unit));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, BAR_TEXT_COLOR);
+        SetTextAlign(dc, TA_RIGHT | TA_TOP);
+        SIZE extent{0, 13 * unit};
+        UINT length = static_cast<UINT>(wcslen(time));
+        GetTextExtentPoint32W(dc, time, static_cast<int>(length), &extent);
+        ExtTextOutW(dc, width - 6 * unit, (height - unit - extent.cy) / 2, 0, nullptr, time, length, nullptr);
+        SelectObject(dc, oldFont);
+    }
+}
+
+void DrawMenuBar(HDC dc, int unit, int top, int width, int height) {
+    Fill(dc, 0, top, width, top + height, BAR_COLOR);
+    Fill(dc, 0, top, width, top + unit, BAR_EDGE_COLOR);
+    if (!hostWindowing.bars.sipButton) return;
+    // The input panel's button: a small keyboard, two rows of keys over a space bar.
+    int w = 22 * unit, h = 14 * unit;
+    int left = (width - w) / 2, y = top + unit + (height - unit - h) / 2;
+    Fill(dc, left, y, left + w, y + h, BAR_TEXT_COLOR);
+    Fill(dc, left + unit, y + unit, left + w - unit, y + h - unit, BAR_COLOR);
+    for (int row = 0; row < 2; ++row) {
+        for (int key = 0; key < 5; ++key) {
+            int kx = left + 2 * unit + key * 4 * unit, ky = y + 2 * unit + row * 3 * unit;
+            Fill(dc, kx, ky, kx + 2 * unit, ky + 2 * unit, BAR_TEXT_COLOR);
+        }
+    }
+    Fill(dc, left + 6 * unit, y + 8 * unit, left + w - 6 * unit, y + 10 * unit, BAR_TEXT_COLOR);
+}
+
+}  // namespace
+
+void HostMarkScreenDirty() { hostWindowing.screenDirty = true; }
+
+HostSurface* HostScreenSurface() {
+    EnsureScreen();
+    return &screenSurface;
+}
+
+bool HostPointInBars(int x, int y) {
+    if (!hostWindowing.bars.taskBar) return false;
+    return y < HostBarHeight() || y >= hostWindowing.screenHeight - HostBarHeight();
+}
+
+const std::vector<uint32_t>& HostComposeScreen() {
+    EnsureScreen();
+    std::fill(screenPixels.begin(), screenPixels.end(), 0);
+    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
+    {
+        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+        for (HostWindow* window : HostWindowsInZOrder()) {
+            const HostSurface& s = window->surface;
+            if (!s.pixels) continue;
+            int x0 = std::max<int>(window->rect.left, 0), y0 = std::max<int>(window->rect.top, 0);
+            int x1 = std::min<int>(window->rect.left + s.width, sw), y1 = std::min<int>(window->rect.top + s.height, sh);
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* from = s.pixels + static_cast<size_t>(y - window->rect.top) * s.pitch + (x0 - window->rect.left);
+                std::memcpy(&screenPixels[static_cast<size_t>(y) * sw + x0], from, sizeof(uint32_t) * std::max(x1 - x0, 0));
+            }
+        }
+    }
+    if (hostWindowing.bars.taskBar) {
+        HDC dc = HostCreateSurfaceDC(&screenSurface);
+        if (dc) {
+            int unit = HostDisplayUnit(), height = HostBarHeight();
+            DrawTaskBar(dc, unit, sw, height);
+            DrawMenuBar(dc, unit, sh - height, sw, height);
+            HostDeleteSurfaceDC(dc);
+        }
+    }
+    return screenPixels;
+}
+
+bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            row[x * 3] = static_cast<png_byte>(p >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>(p >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
