@@ -1,0 +1,27 @@
+// Owner: state. The host's sources of the device status values under HKLM\System\State (and the
+// ring mode under HKCU): battery, time, Wi-Fi, Bluetooth and connections read from the host and
+// written to the hive only when they change, so every process watching them is notified.
+#pragma once
+#include <string>
+#include "../api/types.h"
+
+// Starts the sources on the calling thread, which must run a message loop (they are timers
+// watched by it): a poll every few seconds and the time at each change of the minute. Once per
+// process; the notify module calls it at the first RegistryNotifyWindow. Nothing is started
+// with TARVEL_STATE=registry, nor under the virtual clock unless TARVEL_STATE=host.
+void HostStartStateSources();
+bool HostStateSourcesRunning();
+
+// What the host has, in the platform's encodings.
+struct HostStatusValues {
+    DWORD batteryMain;       // percentage in the high 16 bits
+    DWORD bluetooth;         // 1: radio on, 8: hardware present
+    DWORD wifi;              // 1: radio on, 2: connected
+    DWORD connections;       // interfaces up, loopback not counted
+    DWORD signalRaw;         // 0 to 100; 0 without a modem service
+    std::u16string operatorName;
+};
+// Reads the host below sysRoot ("/sys" on a real machine).
+void HostReadStatusValues(const std::string& sysRoot, HostStatusValues* values);
+// Writes the values (and the time text) to the hive where they differ from what it holds.
+void HostWriteStatusValues(const HostStatusValues& values, const std::u16string& timeText);

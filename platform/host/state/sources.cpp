@@ -1,0 +1,88 @@
+// Runs the host's status sources on the window thread: a poll timer and a timer at each change
+// of the wall-clock minute, both timerfds watched by the message loop.
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host/api/kernel.h"
+#include "platform/host/api/registry.h"
+#include "platform/host/internal/clock.h"
+#include "platform/host/internal/loop.h"
+#include "platform/host/internal/state.h"
+#include "platform/host/internal/utf.h"
+
+namespace {
+
+const int POLL_SECONDS = 5;
+
+struct Sources {
+    bool started;
+    int pollFd;
+    int minuteFd;
+};
+Sources sources = {false, -1, -1};
+
+bool SourcesWanted() {
+    const char* mode = std::getenv("TARVEL_STATE");
+    if (mode != nullptr && std::strcmp(mode, "registry") == 0) return false;
+    if (mode != nullptr && std::strcmp(mode, "host") == 0) return true;
+    return !HostClockIsVirtual();
+}
+
+std::u16string MinuteText() {
+    time_t now = time(nullptr);
+    tm local = {};
+    localtime_r(&now, &local);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return HostFromUtf8(text);
+}
+
+void Poll() {
+    HostStatusValues values;
+    HostReadStatusValues("/sys", &values);
+    HostWriteStatusValues(values, MinuteText());
+}
+
+void ArmMinuteTimer() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    itimerspec at = {};
+    at.it_value.tv_sec = (now.tv_sec / 60 + 1) * 60;
+    // Absolute on the wall clock, and cancelled when the clock is set, so a changed time shows at once.
+    timerfd_settime(sources.minuteFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr);
+}
+
+void OnTimerFd(int fd, void*) {
+    uint64_t expirations = 0;
+    while (read(fd, &expirations, sizeof expirations) > 0) {
+    }
+    if (fd == sources.minuteFd) ArmMinuteTimer();
+    Poll();
+}
+
+}  // namespace
+
+void HostStartStateSources() {
+    if (sources.started) return;
+    sources.started = true;
+    if (!SourcesWanted()) return;
+    sources.pollFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    sources.minuteFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (sources.pollFd < 0 || sources.minuteFd < 0) return;
+    itimerspec every = {};
+    every.it_value.tv_sec = POLL_SECONDS;
+    every.it_interval.tv_sec = POLL_SECONDS;
+    timerfd_settime(sources.pollFd, 0, &every, nullptr);
+    ArmMinuteTimer();
+    HostWatchFd(sources.pollFd, OnTimerFd, nullptr);
+    HostWatchFd(sources.minuteFd, OnTimerFd, nullptr);
+    // The values are in the hive before the caller's first read.
+    Poll();
+}
+
+bool HostStateSourcesRunning() { return sources.pollFd >= 0; }
