@@ -46,7 +46,9 @@ bool MatchFrom(const WCHAR* pattern, const WCHAR* name) {
             }
         }
         if (p == '?') {
-            bool optional = pattern[1] == 0 || pattern[1] == '.';
+            const WCHAR* after = pattern;
+            while (*after == '?') ++after;
+            bool optional = *after == 0 || *after == '.';
             if (optional && (*name == 0 || *name == '.') && MatchFrom(pattern + 1, name)) return true;
             if (*name == 0) return false;
             ++pattern, ++name;

@@ -23,6 +23,8 @@ bool Writes(DWORD access) { return (access & GENERIC_WRITE) != 0; }
 
 bool HostClaimShare(dev_t device, ino_t inode, DWORD access, DWORD share) {
     std::lock_guard<std::mutex> guard(shareLock);
+    // An open that neither reads nor writes takes no part in sharing.
+    if (!Reads(access) && !Writes(access)) return true;
     for (const ShareEntry& open : openFiles) {
         if (open.device != device || open.inode != inode) continue;
         // Each side must allow what the other does.
@@ -36,6 +38,7 @@ bool HostClaimShare(dev_t device, ino_t inode, DWORD access, DWORD share) {
 }
 
 void HostReleaseShare(dev_t device, ino_t inode, DWORD access, DWORD share) {
+    if (!Reads(access) && !Writes(access)) return;
     std::lock_guard<std::mutex> guard(shareLock);
     for (auto it = openFiles.begin(); it != openFiles.end(); ++it) {
         if (it->device == device && it->inode == inode && it->access == access && it->share == share) {
