@@ -1,0 +1,263 @@
+// RegistryNotifyWindow and its kin. Every save of a hive replaces its file by rename, in this
+// process or another, so one inotify watch on the hive folder sees every change; the loop runs
+// the callback on the window thread, which compares each watched value with the one it saw last.
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/api/kernel.h"
+#include "platform/host/api/registry.h"
+#include "platform/host/api/snapi.h"
+#include "platform/host/api/user.h"
+#include "platform/common/text.h"
+#include "platform/host/internal/device.h"
+#include "platform/host/internal/hive.h"
+#include "platform/host/internal/loop.h"
+
+namespace {
+
+struct ValueState {
+    bool exists = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    bool operator==(const ValueState&) const = default;
+};
+
+struct Registration {
+    HKEY root;
+    std::u16string subKey;
+    std::u16string valueName;
+    HWND window;
+    UINT message;
+    DWORD userData;
+    bool hasCondition = false;
+    REG_COMPARISONTYPE comparison = REG_CT_ANYCHANGE;
+    DWORD mask = 0;
+    DWORD targetNumber = 0;
+    std::u16string targetText;  // copied: the caller's text need not outlive the call
+    ValueState last;
+};
+
+struct NotifyState {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, Registration> registrations;
+    uintptr_t nextHandle = 0x7000;
+    int inotifyFd = -1;
+    int watch = -1;
+    std::string folder;
+};
+
+NotifyState state;
+
+ValueState ReadValue(HKEY root, const std::u16string& subKey, const std::u16string& valueName) {
+    ValueState value;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+    DWORD cb = 0;
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &value.type, nullptr, &cb) == ERROR_SUCCESS) {
+        value.data.resize(cb);
+        LONG status = RegQueryValueExW(key, valueName.c_str(), nullptr, &value.type, value.data.data(), &cb);
+        value.exists = status == ERROR_SUCCESS;
+        value.data.resize(value.exists ? cb : 0);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+std::u16string TextOf(const ValueState& value) {
+    std::u16string text;
+    for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        char16_t c = static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8));
+        if (c == 0) break;
+        text.push_back(towupper(c));
+    }
+    return text;
+}
+
+// Whether the new value is one the registration asked to hear about.
+bool MeetsCondition(const Registration& r, const ValueState& value) {
+    if (!r.hasCondition || r.comparison == REG_CT_ANYCHANGE) return true;
+    if (!value.exists) return false;
+    if (value.type == REG_DWORD && value.data.size() == 4) {
+        DWORD v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<DWORD>(value.data[3]) << 24);
+        v &= r.mask;
+        DWORD t = r.targetNumber;
+        switch (r.comparison) {
+        case REG_CT_EQUAL: return v == t;
+        case REG_CT_NOT_EQUAL: return v != t;
+        case REG_CT_GREATER: return v > t;
+        case REG_CT_GREATER_OR_EQUAL: return v >= t;
+        case REG_CT_LESS: return v < t;
+        case REG_CT_LESS_OR_EQUAL: return v <= t;
+        default: return false;
+        }
+    }
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return false;
+    std::u16string text = TextOf(value);
+    const std::u16string& t = r.targetText;
+    int order = text.compare(t);
+    switch (r.comparison) {
+    case REG_CT_EQUAL: return order == 0;
+    case REG_CT_NOT_EQUAL: return order != 0;
+    case REG_CT_GREATER: return order > 0;
+    case REG_CT_GREATER_OR_EQUAL: return order >= 0;
+    case REG_CT_LESS: return order < 0;
+    case REG_CT_LESS_OR_EQUAL: return order <= 0;
+    case REG_CT_CONTAINS: return text.find(t) != std::u16string::npos;
+    case REG_CT_STARTS_WITH: return text.compare(0, t.size(), t) == 0;
+    case REG_CT_ENDS_WITH: return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+    default: return false;
+    }
+}
+
+bool IsHiveName(const char* name) {
+    return std::strcmp(name, HostHiveFileName(HKEY_CURRENT_USER)) == 0 ||
+           std::strcmp(name, HostHiveFileName(HKEY_LOCAL_MACHINE)) == 0;
+}
+
+void CheckRegistrations() {
+    std::vector<std::pair<HWND, std::pair<UINT, DWORD>>> posts;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        for (auto& entry : state.registrations) {
+            Registration& r = entry.second;
+            ValueState now = ReadValue(r.root, r.subKey, r.valueName);
+            if (now == r.last) continue;
+            r.last = std::move(now);
+            if (MeetsCondition(r, r.last)) posts.push_back({r.window, {r.message, r.userData}});
+        }
+    }
+    for (const auto& post : posts) PostMessageW(post.first, post.second.first, 0, static_cast<LPARAM>(post.second.second));
+}
+
+void OnHiveFolderEvent(int fd, void*) {
+    alignas(inotify_event) char buffer[4096];
+    bool relevant = false;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && IsHiveName(event->name))) relevant = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (relevant) CheckRegistrations();
+}
+
+void MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
+}
+
+// Watches the current hive folder (tests move the device between cases) on the calling thread.
+bool WatchHiveFolder() {
+    std::string folder = HostHiveFolder();
+    if (state.inotifyFd < 0) {
+        state.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (state.inotifyFd < 0) return false;
+        state.folder.clear();
+    }
+    if (folder != state.folder || state.watch < 0) {
+        if (state.watch >= 0) inotify_rm_watch(state.inotifyFd, state.watch);
+        MakeFolders(folder);
+        state.watch = inotify_add_watch(state.inotifyFd, folder.c_str(),
+                                        IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM);
+        state.folder = state.watch >= 0 ? folder : std::string();
+        if (state.watch < 0) return false;
+    }
+    HostWatchFd(state.inotifyFd, OnHiveFolderEvent, nullptr);
+    return true;
+}
+
+void StopWatching() {
+    if (state.inotifyFd < 0) return;
+    HostUnwatchFd(state.inotifyFd);
+    close(state.inotifyFd);
+    state.inotifyFd = -1;
+    state.watch = -1;
+    state.folder.clear();
+}
+
+bool IsRoot(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
+
+std::u16string Text(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
+
+}  // namespace
+
+// A value that does not exist yet may be watched: its appearance is a change.
+HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND window, UINT message,
+                             DWORD userData, NOTIFICATIONCONDITION* condition, HREGNOTIFY* notify) {
+    if (notify != nullptr) *notify = nullptr;
+    if (!IsRoot(root) || window == nullptr || notify == nullptr) return E_INVALIDARG;
+    Registration r{root, Text(subKey), Text(valueName), window, message, userData};
+    if (condition != nullptr) {
+        r.hasCondition = true;
+        r.comparison = condition->ctComparisonType;
+        r.mask = condition->dwMask;
+        r.targetNumber = condition->TargetValue.dw;
+    }
+    r.last = ReadValue(r.root, r.subKey, r.valueName);
+    if (r.hasCondition && r.comparison != REG_CT_ANYCHANGE) {
+        // The target shares a union: it is a text for the text comparisons and when the value is
+        // a text now, else a number, which is never followed as a pointer.
+        bool textual = r.comparison >= REG_CT_CONTAINS ||
+                       (r.last.exists && (r.last.type == REG_SZ || r.last.type == REG_EXPAND_SZ));
+        if (textual) {
+            if (condition->TargetValue.psz == nullptr) return E_INVALIDARG;
+            ValueState probe;
+            probe.exists = true;
+            for (const WCHAR* p = condition->TargetValue.psz; *p != 0; ++p) {
+                probe.data.push_back(static_cast<BYTE>(*p & 0xFF));
+                probe.data.push_back(static_cast<BYTE>(*p >> 8));
+            }
+            r.targetText = TextOf(probe);
+        }
+    }
+
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!WatchHiveFolder()) return E_FAIL;
+    uintptr_t handle = state.nextHandle;
+    state.nextHandle += 4;
+    state.registrations.emplace(handle, std::move(r));
+    *notify = reinterpret_cast<HREGNOTIFY>(handle);
+    return S_OK;
+}
+
+HRESULT RegistryCloseNotification(HREGNOTIFY notify) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.registrations.erase(reinterpret_cast<uintptr_t>(notify)) == 0) return E_INVALIDARG;
+    if (state.registrations.empty()) StopWatching();
+    return S_OK;
+}
+
+HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data) {
+    if (data == nullptr) return E_INVALIDARG;
+    ValueState value = ReadValue(root, Text(subKey), Text(valueName));
+    if (!value.exists) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (value.type != REG_DWORD || value.data.size() != 4) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    *data = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<DWORD>(value.data[3]) << 24);
+    return S_OK;
+}
+
+// A text longer than the buffer is cut to it, terminated, and still succeeds: callers read into
+// fixed fields "bounded by their capacity" and want the part that fits.
+HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT cchData) {
+    if (data == nullptr || cchData == 0) return E_INVALIDARG;
+    ValueState value = ReadValue(root, Text(subKey), Text(valueName));
+    if (!value.exists) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    std::u16string text;
+    for (size_t i = 0; i + 1 < value.data.size(); i += 2) text.push_back(static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8)));
+    CopyTextBounded(data, cchData, text.c_str(), text.size());
+    return S_OK;
+}
