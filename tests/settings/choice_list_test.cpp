@@ -1,4 +1,11 @@
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -96,6 +103,7 @@ TEST_F(ChoiceLists, ChoosingAnEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Store("Skin", u"default");
         Start();
         Tap(120, RowCentre(3));
         Advance(OPEN_DURATION_MS + 20);
@@ -142,6 +150,61 @@ TEST_F(ChoiceLists, TheDownloadEntriesFormTheirAddressOnlyFromAWebBase) {
     CopyText(downloadBaseAddress, longBase.c_str());
     WCHAR address[MAX_PATH];
     EXPECT_FALSE(FormDownloadAddress(u"download more skins...", address));
+}
+
+// The desktop's opener stands in as a program that notes each address it is given.
+class DownloadPages : public SettingsProgram {
+protected:
+    void SetUp() override {
+        SettingsProgram::SetUp();
+        std::string folder = device.parent() + "/opener";
+        std::filesystem::create_directories(folder);
+        record = device.parent() + "/opened.txt";
+        std::string opener = folder + "/xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        const char* path = getenv("PATH");
+        savedPath = path != nullptr ? path : "";
+        setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", savedPath.c_str(), 1);
+        SettingsProgram::TearDown();
+    }
+    // Opens the row's list and taps its download entry, the only entry of an empty folder.
+    void TapDownloadEntry(int row) {
+        Start();
+        Tap(120, RowCentre(row));
+        Advance(OPEN_DURATION_MS + 20);
+        ASSERT_EQ(choiceCount, 1);
+        Tap(120, RowCentre(row) + OPTION_ROW_HEIGHT);
+        Advance(CLOSE_DURATION_MS + 20);
+        DestroyWindow(window);
+    }
+    std::string Opened(size_t lines) {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream in(record);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if ((size_t)std::count(text.begin(), text.end(), '\n') >= lines) return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "<not opened>";
+    }
+    std::string record;
+    std::string savedPath;
+};
+
+TEST_F(DownloadPages, OpenOnlyOnceABaseAddressIsSetAndLeaveTheValue) {
+    TapDownloadEntry(3);
+    Store("DownloadAddress", u"https://example.org/tarvel?get=skins");
+    TapDownloadEntry(3);
+    TapDownloadEntry(4);
+    std::string langid = std::to_string(GetUserDefaultUILanguage());
+    // The tap without a base address opened nothing: the first line is the second tap's.
+    EXPECT_EQ(Opened(2), "https://example.org/tarvel?get=skins&vga=1\n"
+                         "https://example.org/tarvel?get=skins&langid=" + langid + "\n");
+    EXPECT_EQ(Stored("Skin"), std::u16string(u"default"));
+    EXPECT_EQ(Stored("Language"), std::u16string(u"english"));
 }
 
 TEST_F(ChoiceLists, TheSkinAddressCarriesTheDisplayScale) {

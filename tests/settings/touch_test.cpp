@@ -19,6 +19,7 @@ TEST_F(Touch, AMoveOfFivePixelsOrLessIsStillATap) {
     const Case cases[] = {{0, true}, {5, true}, {-5, true}, {6, false}, {-6, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("move " + std::to_string(c.move));
+        Store("ExitOnMinimize", u"0");
         Start();
         int y = RowCentre(0);
         HostStylusDown(120, y);
