@@ -13,10 +13,15 @@ struct HostSurface {
 };
 
 // A DC that draws into a surface the caller owns (not a memory DC: SelectObject of a bitmap
-// fails on it). The clip starts as the whole surface.
+// fails on it). The clip starts as the whole surface. The surface's fields are read at every
+// call, so the owner may resize it in place while the DC lives.
 HDC HostCreateSurfaceDC(HostSurface* surface);
 void HostDeleteSurfaceDC(HDC dc);
 // The surface a memory DC's selected bitmap or a surface DC draws into; null for none.
 HostSurface* HostSurfaceOfDC(HDC dc);
-// The screen size in pixels, as the windows module configured it (TARVEL_SCREEN).
+// The pixels of a bitmap (e.g. to fill one that SHLoadImageFile decodes); null for none.
+HostSurface* HostSurfaceOfBitmap(HBITMAP bitmap);
+// The screen size in pixels: what the windows module set, else TARVEL_SCREEN ("480x640"),
+// else 240x320.
 void HostScreenSize(int* width, int* height);
+void HostSetScreenSize(int width, int height);
