@@ -1,0 +1,294 @@
+// The registry across real processes: tarvel-reg's verbs, writers running at the same time, and a
+// writer killed in the middle of a save.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/host/internal/device.h"
+#include "platform/host/internal/hive.h"
+#include "support/temp_device.h"
+#include "win32.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+size_t CountBadHives(const std::string& folder) {
+    size_t n = 0;
+    for (const std::string& name : FolderEntries(folder)) n += name.find(".bad-") != std::string::npos;
+    return n;
+}
+
+// A started program of the build, its output going to files.
+struct Child {
+    pid_t pid = -1;
+    std::string out;
+    std::string err;
+};
+
+Child Start(const std::string& program, const std::vector<std::string>& args, const std::string& outputPrefix,
+            const std::vector<std::string>& extraEnv = {}) {
+    Child child;
+    child.out = outputPrefix + ".out";
+    child.err = outputPrefix + ".err";
+    std::string path = std::string(TARVEL_BIN_DIR) + "/" + program;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) envText.push_back(*e);
+    for (const std::string& e : extraEnv) envText.push_back(e);
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&child.pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+int Wait(const Child& child) {
+    int status = 0;
+    if (child.pid < 0 || waitpid(child.pid, &status, 0) != child.pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome Reg(const TempDevice& device, const std::vector<std::string>& args) {
+    Child child = Start("tarvel-reg", args, device.parent() + "/reg");
+    int code = Wait(child);
+    return Outcome{code, ReadHostFile(child.out), ReadHostFile(child.err)};
+}
+
+std::u16string QueryText(const WCHAR* subKey, const std::u16string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"<no key>";
+    WCHAR buffer[128];
+    DWORD cb = sizeof buffer;
+    LONG status = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &cb);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::u16string(buffer) : u"<no value>";
+}
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+TEST(RegistryTool, RoundTripsTextAndNumbersThroughEveryVerb) {
+    TempDevice device;
+    const std::string key = "HKCU\\Software\\Morvane\\Tarvel";
+    ASSERT_EQ(0, Reg(device, {"add", key, "/v", "Skin", "/t", "REG_SZ", "/d", "blue \"sky\" \\ x", "/f"}).code);
+    ASSERT_EQ(0, Reg(device, {"add", key, "/v", "Count", "/t", "REG_DWORD", "/d", "0x2a", "/f"}).code);
+    ASSERT_EQ(0, Reg(device, {"add", "HKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\\Sub", "/ve", "/d", "inner", "/f"}).code);
+    ASSERT_EQ(0, Reg(device, {"add", "HKLM\\System\\State\\Battery", "/v", "Main", "/t", "REG_DWORD", "/d", "5308416"}).code);
+
+    Outcome query = Reg(device, {"query", key});
+    EXPECT_EQ(0, query.code);
+    EXPECT_EQ("\nHKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\n"
+              "    Skin    REG_SZ    blue \"sky\" \\ x\n"
+              "    Count    REG_DWORD    0x2a\n"
+              "\nHKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\\Sub\n",
+              query.out);
+    Outcome one = Reg(device, {"query", "hklm\\system\\state\\battery", "/v", "MAIN"});
+    EXPECT_EQ(0, one.code);
+    EXPECT_NE(std::string::npos, one.out.find("    MAIN    REG_DWORD    0x510000\n"));
+
+    std::string file = device.parent() + "/tarvel.reg";
+    ASSERT_EQ(0, Reg(device, {"export", "HKCU\\Software\\Morvane", file}).code);
+    EXPECT_EQ("Windows Registry Editor Version 5.00\n"
+              "\n[HKEY_CURRENT_USER\\Software\\Morvane]\n"
+              "\n[HKEY_CURRENT_USER\\Software\\Morvane\\Tarvel]\n"
+              "\"Skin\"=\"blue \\\"sky\\\" \\\\ x\"\n"
+              "\"Count\"=dword:0000002a\n"
+              "\n[HKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\\Sub]\n"
+              "@=\"inner\"\n",
+              ReadHostFile(file));
+
+    ASSERT_EQ(0, Reg(device, {"delete", key, "/v", "Count", "/f"}).code);
+    EXPECT_EQ(1, Reg(device, {"query", key, "/v", "Count"}).code);
+    ASSERT_EQ(0, Reg(device, {"delete", "HKCU\\Software\\Morvane", "/f"}).code);
+    EXPECT_EQ(1, Reg(device, {"query", key}).code);
+
+    ASSERT_EQ(0, Reg(device, {"import", file}).code);
+    EXPECT_EQ(u"blue \"sky\" \\ x", QueryText(TEXT("Software\\Morvane\\Tarvel"), u"Skin"));
+    EXPECT_EQ(u"inner", QueryText(TEXT("Software\\Morvane\\Tarvel\\Sub"), u""));
+    Outcome count = Reg(device, {"query", key, "/v", "count"});
+    EXPECT_EQ(0, count.code);
+    EXPECT_NE(std::string::npos, count.out.find("REG_DWORD    0x2a"));
+}
+
+TEST(RegistryTool, RefusesBadInputWithAMessage) {
+    TempDevice device;
+    ASSERT_EQ(0, Reg(device, {"add", "HKCU\\K", "/v", "v", "/d", "1"}).code);
+    std::string garbled = device.parent() + "/garbled.reg";
+    std::ofstream(garbled) << "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=dword:xyz\n";
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } rows[] = {
+        {{}, 2, "no verb"},
+        {{"frobnicate", "HKCU\\K"}, 2, "unknown verb"},
+        {{"query", "HKCR\\K"}, 2, "does not begin with"},
+        {{"query", "HKCU\\K", "/x"}, 2, "unknown switch"},
+        {{"query", "HKCU\\Missing"}, 1, "not found"},
+        {{"query", "HKCU\\K", "/v", "missing"}, 1, "not found"},
+        {{"add", "HKCU\\K", "/v", "v", "/d", "2"}, 1, "pass /f"},
+        {{"add", "HKCU\\K", "/v", "n", "/t", "REG_DWORD", "/d", "12x"}, 2, "REG_DWORD data"},
+        {{"add", "HKCU\\K", "/v", "n", "/t", "REG_DWORD", "/d", "4294967296"}, 2, "REG_DWORD data"},
+        {{"add", "HKCU\\K", "/v", "n", "/t", "REG_WHAT", "/d", "1"}, 2, "unknown type"},
+        {{"delete", "HKCU\\K", "/v", "v"}, 2, "pass /f"},
+        {{"delete", "HKCU\\K", "/v", "missing", "/f"}, 1, "not found"},
+        {{"export", "HKCU\\Missing", device.parent() + "/x.reg"}, 1, "not found"},
+        {{"export", "HKCU\\K", device.parent() + "/no/such/folder/x.reg"}, 1, "cannot write"},
+        {{"import", device.parent() + "/missing.reg"}, 1, "cannot read"},
+        {{"import", garbled}, 1, "line 3"},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const std::string& a : row.args) line += a + " ";
+        SCOPED_TRACE(line);
+        Outcome run = Reg(device, row.args);
+        EXPECT_EQ(row.code, run.code);
+        EXPECT_NE(std::string::npos, run.err.find(row.message)) << run.err;
+    }
+    // Nothing of that changed the value or garbled the hive.
+    EXPECT_EQ(u"1", QueryText(TEXT("K"), u"v"));
+    EXPECT_EQ(0u, CountBadHives(HostHiveFolder()));
+}
+
+TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
+    TempDevice device;
+    Child a = Start("hive_writer", {"Software\\Shared", "a", "500"}, device.parent() + "/a");
+    Child b = Start("hive_writer", {"Software\\Shared", "b", "500"}, device.parent() + "/b");
+    EXPECT_EQ(0, Wait(a)) << ReadHostFile(a.err);
+    EXPECT_EQ(0, Wait(b)) << ReadHostFile(b.err);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Shared"), 0, KEY_READ, &key));
+    int values = 0;
+    WCHAR name[64];
+    DWORD cch = 64;
+    while ((cch = 64, RegEnumValueW(key, static_cast<DWORD>(values), name, &cch, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS) {
+        ++values;
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(1000, values);
+    for (const char* prefix : {"a", "b"}) {
+        for (int i = 0; i < 500; i += 7) {
+            std::string n = prefix + std::to_string(i);
+            EXPECT_EQ(Wide(std::string(prefix) + "-" + std::to_string(i)), QueryText(TEXT("Software\\Shared"), Wide(n))) << n;
+        }
+    }
+}
+
+std::string SomeValues(int count) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Kept]\n";
+    for (int i = 0; i < count; ++i) text += "\"old" + std::to_string(i) + "\"=\"value " + std::to_string(i) + "\"\n";
+    return text;
+}
+
+TEST(RegistryProcesses, WriterKilledBeforeItsRenameLeavesTheOldHive) {
+    TempDevice device;
+    std::string initial = device.parent() + "/initial.reg";
+    std::ofstream(initial) << SomeValues(50);
+    ASSERT_EQ(0, Reg(device, {"import", initial}).code);
+    std::string hive = HostHiveFolder() + "/" + HostHiveFileName(HKEY_CURRENT_USER);
+    std::string before = ReadHostFile(hive);
+
+    std::string marker = device.parent() + "/paused";
+    Child writer = Start("tarvel-reg", {"add", "HKCU\\Kept", "/v", "new", "/d", "x", "/f"}, device.parent() + "/w",
+                         {"TARVEL_TEST_HIVE_PAUSE=" + marker});
+    for (int i = 0; i < 2000 && !Exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Exists(marker)) << "the writer never reached its rename";
+    kill(writer.pid, SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, Wait(writer));
+
+    EXPECT_EQ(before, ReadHostFile(hive));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(Wide("value " + std::to_string(i)), QueryText(TEXT("Kept"), Wide("old" + std::to_string(i))));
+    EXPECT_EQ(u"<no value>", QueryText(TEXT("Kept"), u"new"));
+    // Its lock died with it: the next writer goes through.
+    Outcome next = Reg(device, {"add", "HKCU\\Kept", "/v", "new", "/d", "y", "/f"});
+    EXPECT_EQ(0, next.code) << next.err;
+    EXPECT_EQ(u"y", QueryText(TEXT("Kept"), u"new"));
+    EXPECT_EQ(0u, CountBadHives(HostHiveFolder()));
+}
+
+TEST(RegistryProcesses, WritersKilledAtRandomMomentsKeepEveryConfirmedValue) {
+    TempDevice device;
+    std::string initial = device.parent() + "/initial.reg";
+    std::ofstream(initial) << SomeValues(20);
+    ASSERT_EQ(0, Reg(device, {"import", initial}).code);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::string prefix = "r" + std::to_string(round) + "_";
+        Child writer = Start("hive_writer", {"Kept", prefix, "100000"}, device.parent() + "/k");
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+        kill(writer.pid, SIGKILL);
+        Wait(writer);
+        // Every index the writer printed had returned from its call, so it must be in the hive.
+        std::istringstream lines(ReadHostFile(writer.out));
+        int last = -1;
+        for (std::string line; std::getline(lines, line);) last = std::atoi(line.c_str());
+        for (int i = 0; i <= last; ++i) {
+            ASSERT_EQ(Wide(prefix + "-" + std::to_string(i)), QueryText(TEXT("Kept"), Wide(prefix + std::to_string(i))));
+        }
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(Wide("value " + std::to_string(i)), QueryText(TEXT("Kept"), Wide("old" + std::to_string(i))));
+    }
+    EXPECT_EQ(0u, CountBadHives(HostHiveFolder()));
+}
+
+TEST(RegistryProcesses, GarbledHiveFoundByTheToolIsKeptAndReplaced) {
+    TempDevice device;
+    std::string folder = HostHiveFolder();
+    mkdir(folder.c_str(), 0700);
+    std::string hive = folder + "/" + HostHiveFileName(HKEY_LOCAL_MACHINE);
+    std::ofstream(hive) << "\x01\x02 not a registry file \xff\n";
+    Outcome run = Reg(device, {"add", "HKLM\\System\\State", "/v", "x", "/t", "REG_DWORD", "/d", "7"});
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("kept as"));
+    EXPECT_EQ(1u, CountBadHives(folder));
+    EXPECT_EQ("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\System]\n\n[HKEY_LOCAL_MACHINE\\System\\State]\n\"x\"=dword:00000007\n",
+              ReadHostFile(hive));
+}
+
+}  // namespace
