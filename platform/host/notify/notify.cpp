@@ -19,6 +19,7 @@
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
 #include "platform/host/internal/loop.h"
+#include "platform/host/internal/state.h"
 
 namespace {
 
@@ -199,6 +200,8 @@ HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND 
                              DWORD userData, NOTIFICATIONCONDITION* condition, HREGNOTIFY* notify) {
     if (notify != nullptr) *notify = nullptr;
     if (!IsRoot(root) || window == nullptr || notify == nullptr) return E_INVALIDARG;
+    // The host's status values are in the hive before the first of them is watched.
+    HostStartStateSources();
     Registration r{root, Text(subKey), Text(valueName), window, message, userData};
     if (condition != nullptr) {
         r.hasCondition = true;
