@@ -213,7 +213,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
     }
-    if (HostIsRemoteWindow(window)) return HostPostRemote(window, message, wParam, lParam) ? TRUE : FALSE;
+    if (HostPostRemote(window, message, wParam, lParam)) return TRUE;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
 }
@@ -248,7 +248,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return answer->result;
     }
     LRESULT result = 0;
-    if (!record && HostIsRemoteWindow(window) && HostSendRemote(window, message, wParam, lParam, &result)) return result;
+    if (!record && HostSendRemote(window, message, wParam, lParam, &result)) return result;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
 }

@@ -206,7 +206,7 @@ BOOL SetForegroundWindow(HWND handle) {
     handle = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(handle) & ~static_cast<uintptr_t>(1));
     HostWindow* window = HostFindWindow(handle);
     if (!window) {
-        if (!HostIsRemoteWindow(handle) || !HostForegroundRemote(handle)) return FALSE;
+        if (!HostForegroundRemote(handle)) return FALSE;
         HostDeactivateForOtherProgram();
         return TRUE;
     }

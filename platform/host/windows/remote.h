@@ -4,6 +4,7 @@
 
 #include "platform/host/api/types.h"
 
+// Asks the peer whether its window still exists.
 bool HostIsRemoteWindow(HWND window);
 // Each asks the peer; false when the handle is no remote window or the peer does not answer.
 bool HostPostRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
