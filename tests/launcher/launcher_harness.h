@@ -13,8 +13,9 @@ std::string Narrow(const WCHAR* text);
 
 // Host path of a CE path of the device.
 std::string HostPath(const WCHAR* cePath);
-// Host path of the Start-menu programs folder's sub-folder (created), and of a cache file.
+// Host path of the Start-menu programs folder's sub-folder (created), and of a cache file,
 std::string CategoryFolder(const std::string& folderName);
+// creating the program folder, as every device has it.
 std::string CacheFile(const WCHAR* cacheFileName);
 
 // A .lnk in the device's shortcut text form, pointing at target.

@@ -1,0 +1,270 @@
+// The launcher started with the real InitInstance under the headless presenter: the first page,
+// the command line, and the dispatcher's handling of each command.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "launcher_harness.h"
+#include "tests/support/temp_device.h"
+#include "platform/host/testing.h"
+#include "shared/settings/settings_store.h"
+#include "shared/skin/display_scale.h"
+#include "Tarvel/catalogue/categories.h"
+#include "Tarvel/catalogue/item_store.h"
+#include "Tarvel/interaction/list_geometry.h"
+#include "Tarvel/presentation/compose_frame.h"
+#include "Tarvel/presentation/screen_layout.h"
+#include "Tarvel/shell/commands.h"
+#include "Tarvel/shell/launcher_app.h"
+#include "Tarvel/shell/message_map.h"
+#include "Tarvel/shell/navigation.h"
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    TempDevice device;
+    HWND window = nullptr;
+
+    void SetUp() override {
+        const char* folders[CATEGORY_COUNT] = {"Office Mobile", "Multimedia", "Applications", "Connections",
+                                               "System Tools"};
+        HostStartTest(device.root());
+        CacheFile(u"sApps.dat");
+        for (const char* folder : folders) WriteShortcut(CategoryFolder(folder), std::string(folder) + " Tool.lnk");
+    }
+    void TearDown() override {
+        if (window != nullptr && IsWindow(window)) DestroyWindow(window);
+        HostPumpMessages();
+    }
+    void Start(const std::string& commandLine, int width = 240, int height = 320) {
+        window = StartLauncher(device.root(), commandLine, width, height);
+        ASSERT_NE(window, nullptr);
+    }
+    void Command(WPARAM id, LPARAM argument = 0) {
+        PostMessageW(window, WM_COMMAND, id, argument);
+        HostPumpMessages();
+    }
+    std::string PageTitle() { return ItemName(navStack[navDepth - 1].item); }
+    std::string FirstName() { return itemStore.count > 0 ? ItemName(itemStore.records[0]) : ""; }
+};
+
+TEST_F(ShellTest, TheFirstPageIsApplicationsAtDepthOne) {
+    Start("");
+    EXPECT_EQ(navDepth, 1);
+    EXPECT_EQ(navStack[1].category, CATEGORY_APPLICATIONS);
+    EXPECT_EQ(navStack[0].category, -1);
+    EXPECT_EQ(navStack[0].item.tag, 0);
+    EXPECT_EQ(PageTitle(), "Applications");
+    EXPECT_EQ(currentTab, 2);
+    EXPECT_EQ(highlightedTab, 2);
+    EXPECT_EQ(FirstName(), "Applications Tool");
+    EXPECT_EQ(mainWindow, window);
+    EXPECT_EQ(FindWindowW(u"Tarvel", nullptr), window);
+    EXPECT_TRUE(FileExists(CacheFile(u"sApps.dat")));
+}
+
+TEST_F(ShellTest, TheFirstStartWritesTheSixSettings) {
+    Start("");
+    const WCHAR* names[] = {u"ExitOnMinimize", u"ExitOnAction", u"FastGraphics", u"FullScreen", u"Skin", u"Language"};
+    const char* values[] = {"0", "0", "0", "1", "default", "english"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(Narrow(names[i]));
+        WCHAR value[64];
+        ReadRegistryString(value, 64, u"Software\\Morvane\\Tarvel", names[i], nullptr);
+        EXPECT_EQ(Narrow(value), values[i]);
+    }
+}
+
+TEST_F(ShellTest, TheCommandLineChoosesTheCategory) {
+    struct Row {
+        const char* commandLine;
+        LONG category;
+        const char* title;
+    } rows[] = {
+        {"-office", CATEGORY_OFFICE, "Office Mobile"},
+        {"-system -office", CATEGORY_OFFICE, "Office Mobile"},  // table order wins, not text order
+        {"-system", CATEGORY_SYSTEM, "System Tools"},
+        {"-connectionsxyz", CATEGORY_CONNECTIONS, "Connections"},
+        {"-multimedia -add", CATEGORY_MULTIMEDIA, "Multimedia"},
+        {"-System", CATEGORY_APPLICATIONS, "Applications"},  // case-sensitive
+        {"", CATEGORY_APPLICATIONS, "Applications"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine);
+        Start(row.commandLine);
+        EXPECT_EQ(navDepth, 1);
+        EXPECT_EQ(navStack[1].category, row.category);
+        EXPECT_EQ(PageTitle(), row.title);
+        EXPECT_EQ(currentTab, row.category);
+        DestroyWindow(window);
+        HostPumpMessages();
+    }
+}
+
+TEST_F(ShellTest, DisplayScaleFollowsTheShorterSide) {
+    struct Row {
+        int width, height, scale;
+    } rows[] = {{240, 320, 1}, {320, 320, 1}, {320, 240, 1}, {480, 640, 2}, {480, 800, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        EXPECT_EQ(ComputeDisplayScale(row.width, row.height), row.scale);
+        Start("", row.width, row.height);
+        EXPECT_EQ(displayScale, row.scale);
+        DestroyWindow(window);
+        HostPumpMessages();
+    }
+}
+
+TEST_F(ShellTest, ARefreshRescansAndACategoryOpeningReadsTheCache) {
+    Start("");
+    WriteShortcut(CategoryFolder("Applications"), "Abacus.lnk");
+    Command(CMD_OPEN_CATEGORY, CATEGORY_APPLICATIONS);
+    EXPECT_EQ(itemStore.count, 1);
+    Command(CMD_REFRESH);
+    EXPECT_EQ(itemStore.count, 2);
+    EXPECT_EQ(FirstName(), "Abacus");
+    EXPECT_EQ(ReadBytes(CacheFile(u"sApps.dat")).size(), 2 * 660u);
+}
+
+TEST_F(ShellTest, IgnoredCommandsChangeNothing) {
+    Start("");
+    ShortcutItem item;
+    SelectItem(0, &item);
+    Command(CMD_ENTER, CATEGORY_OFFICE);
+    ASSERT_EQ(navDepth, 2);
+    EXPECT_EQ(navStack[2].category, CATEGORY_OFFICE);
+    EXPECT_EQ(currentTab, CATEGORY_OFFICE);
+    EXPECT_EQ(PageTitle(), "Applications Tool");  // the entered page is titled by its parent item
+
+    struct Row {
+        const char* what;
+        WPARAM id;
+        LPARAM argument;
+        bool select;
+    } rows[] = {
+        {"enter on a full stack", CMD_ENTER, CATEGORY_SYSTEM, true},
+        {"open above 4", CMD_OPEN_CATEGORY, 5, false},
+        {"open negative", CMD_OPEN_CATEGORY, -1, false},
+        {"activate beyond the page", CMD_ACTIVATE_ITEM, 40, false},
+        {"unknown id 99", 99, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.select) SelectItem(0, &item);
+        PageFrame before[NAV_STACK_DEPTH];
+        std::memcpy(before, navStack, sizeof(before));
+        LONG depth = navDepth;
+        Command(row.id, row.argument);
+        EXPECT_EQ(navDepth, depth);
+        EXPECT_EQ(std::memcmp(before, navStack, sizeof(before)), 0);
+        EXPECT_EQ(itemStore.count, 1);
+    }
+
+    Command(CMD_BACK, 0);
+    EXPECT_EQ(navDepth, 1);
+    EXPECT_EQ(navStack[1].category, CATEGORY_APPLICATIONS);
+    EXPECT_EQ(currentTab, CATEGORY_APPLICATIONS);
+    EXPECT_EQ(FirstName(), "Applications Tool");
+    Command(CMD_BACK, 300);  // nothing to go back to on a root page
+    EXPECT_EQ(navDepth, 1);
+    EXPECT_EQ(navStack[1].category, CATEGORY_APPLICATIONS);
+}
+
+TEST_F(ShellTest, EnterWithoutASelectionIsIgnored) {
+    Start("");
+    ClearSelection();
+    Command(CMD_ENTER, CATEGORY_OFFICE);
+    EXPECT_EQ(navDepth, 1);
+}
+
+TEST_F(ShellTest, WmCommand99OnlyRepaints) {
+    Start("");
+    HostPumpMessages();
+    std::string cacheBefore = ReadBytes(CacheFile(u"sApps.dat"));
+    PageFrame before[NAV_STACK_DEPTH];
+    std::memcpy(before, navStack, sizeof(before));
+    ValidateRect(window, nullptr);
+    // Sent, so the repaint it asks for is seen before anything else could paint.
+    SendMessageW(window, WM_COMMAND, 99, 0);
+    EXPECT_EQ(std::memcmp(before, navStack, sizeof(before)), 0);
+    EXPECT_EQ(ReadBytes(CacheFile(u"sApps.dat")), cacheBefore);
+    MSG pending;
+    EXPECT_FALSE(PeekMessageW(&pending, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+}
+
+TEST_F(ShellTest, ActivatingAShortcutKeepsThePageAndClearsTheSelection) {
+    Start("");
+    Command(CMD_ACTIVATE_ITEM, 0);
+    EXPECT_EQ(navDepth, 1);
+    EXPECT_EQ(navStack[1].category, CATEGORY_APPLICATIONS);
+    EXPECT_EQ(selectedIndex, -1);
+}
+
+TEST_F(ShellTest, TheCallCountMarksMultimediaStale) {
+    Start("-multimedia");
+    ASSERT_EQ(navStack[1].category, CATEGORY_MULTIMEDIA);
+    WriteShortcut(CategoryFolder("Multimedia"), "Camera.lnk");
+    SendMessageW(window, WM_CALLCOUNT, 0, 0);
+    HostPumpMessages();
+    bool inFront = GetForegroundWindow() == window;
+    // In front, the page is rescanned at once; behind, at its next opening.
+    if (!inFront) Command(CMD_OPEN_CATEGORY, CATEGORY_MULTIMEDIA);
+    EXPECT_EQ(itemStore.count, 2);
+    EXPECT_EQ(multimediaStale, 0);
+}
+
+TEST_F(ShellTest, AMessageOutsideTheMapReachesTheDefaultProcedure) {
+    for (size_t i = 0; i < MESSAGE_MAP_ROWS; ++i) {
+        for (size_t j = i + 1; j < MESSAGE_MAP_ROWS; ++j) EXPECT_NE(messageMap[i].message, messageMap[j].message);
+        EXPECT_NE(messageMap[i].handler, nullptr);
+    }
+    Start("");
+    EXPECT_EQ(LauncherWindowProc(window, WM_CHAR, 'a', 0), DefWindowProcW(window, WM_CHAR, 'a', 0));
+    // WM_CLOSE is not in the map: the default procedure ends the launcher.
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    window = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LongPageTest, ThreeThousandShortcutsOpenCacheAndCompose) {
+    TempDevice device;
+    HostStartTest(device.root());
+    CacheFile(u"sApps.dat");
+    std::string folder = CategoryFolder("Applications");
+    for (int i = 0; i < 3000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "App %04d.lnk", i);
+        WriteShortcut(folder, name);
+    }
+    HWND window = StartLauncher(device.root(), "");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(itemStore.count, 3000);
+    EXPECT_EQ(ItemName(itemStore.records[0]), "App 0000");
+    EXPECT_EQ(ItemName(itemStore.records[2999]), "App 2999");
+    EXPECT_EQ(ReadBytes(CacheFile(u"sApps.dat")), RecordBytes(StoreRecords()));
+
+    // Read back from the cache alone.
+    PostMessageW(window, WM_COMMAND, CMD_OPEN_CATEGORY, CATEGORY_APPLICATIONS);
+    HostPumpMessages();
+    ASSERT_EQ(itemStore.count, 3000);
+    EXPECT_EQ(listGeometry.contentHeight, 3000 * 36);
+    EXPECT_EQ(RowAtOffset(listGeometry.contentHeight - 1), 2999);
+
+    // The last rows drawn at the end of the list.
+    CurrentFrame()->scroll = listGeometry.maxScroll;
+    ComposeFrame(frameBuffer.dc, screenLayout.clientRect, listGeometry.maxScroll);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    HostPumpMessages();
+    DestroyWindow(window);
+    HostPumpMessages();
+}
+
+}  // namespace
