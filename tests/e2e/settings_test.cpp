@@ -1,0 +1,272 @@
+// The settings program as real processes on one device: one copy per device, a running launcher
+// is closed at start, a scripted run shows and changes the six values, and a skin chosen in its
+// list is the one the launcher draws with at its next start.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/host/internal/utf.h"
+#include "tests/support/temp_device.h"
+#include "win32.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string SETTINGS = std::string(TARVEL_BIN_DIR) + "/Settings.exe";
+const std::string TARVEL = std::string(TARVEL_BIN_DIR) + "/Tarvel.exe";
+const std::string REG = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
+const std::string ASSETS = std::string(TARVEL_SOURCE_DIR) + "/assets/";
+const std::string PROGRAM_FOLDER = "Program Files/Tarvel/";
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// One program run as its own process on the device, headless, optionally scripted.
+struct Process {
+    pid_t pid = -1;
+
+    Process(const TempDevice& device, const std::string& program, const std::string& script = "") {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("TARVEL_", 0) != 0) env.push_back(entry);
+        }
+        env.push_back("TARVEL_DEVICE=" + device.root());
+        env.push_back("TARVEL_VIDEO=headless");
+        if (!script.empty()) env.push_back("TARVEL_SCRIPT=" + script);
+        std::vector<char*> args = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    }
+    ~Process() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit code, or -1 when it did not end in time.
+    int Wait(int seconds = 30) {
+        for (int waited = 0; waited < seconds * 100; ++waited) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+};
+
+bool WaitForFile(const std::string& path, int seconds = 20) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    // 0xRRGGBB, or 0xFF000000 outside the picture.
+    uint32_t At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+};
+
+Picture ReadPicture(const std::string& path) {
+    Picture picture;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return Picture{};
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    return picture;
+}
+
+// Colours that differ by no more than a little in each channel (a stretched picture blends).
+bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d < -tolerance || d > tolerance) return false;
+    }
+    return (a >> 24) == 0 && (b >> 24) == 0;
+}
+
+class SettingsProcessTest : public ::testing::Test {
+protected:
+    TempDevice device;
+
+    void SetUp() override {
+        std::filesystem::create_directories(device.Path(PROGRAM_FOLDER));
+        for (const char* asset : {"default.png", "daylight.png", "english.lng", "deutsch.lng"})
+            std::filesystem::copy_file(ASSETS + asset, device.Path(PROGRAM_FOLDER + asset));
+    }
+    std::string Script(const std::string& name, const std::string& lines) {
+        std::string path = device.parent() + "/" + name;
+        std::ofstream(path) << lines;
+        return path;
+    }
+    std::string Capture(const std::string& name) { return device.parent() + "/" + name; }
+    // What tarvel-reg shows for a value of the program's key.
+    std::string Query(const std::string& value) {
+        std::string out = device.parent() + "/query.txt";
+        std::string command = "TARVEL_DEVICE='" + device.root() + "' '" + REG +
+                              "' query 'HKCU\\Software\\Morvane\\Tarvel' /v " + value + " > '" + out + "' 2>&1";
+        if (std::system(command.c_str()) != 0) return "<failed>";
+        std::string text = ReadWhole(out);
+        size_t at = text.find("REG_SZ");
+        if (at == std::string::npos) return "<no REG_SZ>";
+        std::string data = text.substr(at + 6);
+        data.erase(0, data.find_first_not_of(" \t"));
+        data.erase(data.find_last_not_of(" \t\r\n") + 1);
+        return data;
+    }
+    bool Set(const std::string& value, const std::string& data) {
+        std::string command = "TARVEL_DEVICE='" + device.root() + "' '" + REG +
+                              "' add 'HKCU\\Software\\Morvane\\Tarvel' /v " + value + " /t REG_SZ /d '" + data +
+                              "' /f > /dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+    // The base names of the program folder's skins, in the order the device's file search gives.
+    std::vector<std::string> SkinsInSearchOrder() {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(u"\\Program Files\\Tarvel\\*.png", &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            std::string name = HostToUtf8(found.cFileName);
+            names.push_back(name.substr(0, name.size() - 4));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+};
+
+// Screen geometry at 240 x 320 with FullScreen on: a 16-pixel status strip, then rows of 36.
+const int STRIP = 16;
+const int ROW = 36;
+int RowCentre(int row) { return STRIP + row * ROW + ROW / 2; }
+
+TEST_F(SettingsProcessTest, ASecondCopyBringsTheFirstForwardAndEndsWith16) {
+    std::string up = Capture("up.png");
+    Process first(device, SETTINGS, Script("first.txt", "wait 200\ncapture " + up + "\nsleep 4000\nquit\n"));
+    ASSERT_TRUE(WaitForFile(up));
+    Process second(device, SETTINGS);
+    EXPECT_EQ(second.Wait(), 16);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
+    std::string launcherUp = Capture("launcher.png");
+    Process launcher(device, TARVEL,
+                     Script("launcher.txt", "wait 300\ncapture " + launcherUp + "\nsleep 60000\nquit\n"));
+    ASSERT_TRUE(WaitForFile(launcherUp));
+    std::string settingsUp = Capture("settings.png");
+    Process settings(device, SETTINGS, Script("settings.txt", "wait 300\ncapture " + settingsUp + "\nsleep 3000\nquit\n"));
+    // The launcher ends long before its own script would end it, and is not started again.
+    EXPECT_EQ(launcher.Wait(20), 0);
+    EXPECT_TRUE(WaitForFile(settingsUp));
+    EXPECT_EQ(settings.Wait(), 0);
+}
+
+TEST_F(SettingsProcessTest, AFirstRunShowsTheSixRowsAndATapTurnsFullScreenOff) {
+    std::string rows = Capture("rows.png");
+    std::string after = Capture("after.png");
+    Process settings(device, SETTINGS,
+                     Script("rows.txt", "wait 400\ncapture " + rows + "\ntap 120 " + std::to_string(RowCentre(5)) +
+                                            "\nwait 100\ncapture " + after + "\nquit\n"));
+    ASSERT_EQ(settings.Wait(), 0);
+    EXPECT_EQ(Query("FullScreen"), "0");
+    EXPECT_EQ(Query("ExitOnMinimize"), "0");
+    EXPECT_EQ(Query("ExitOnAction"), "0");
+    EXPECT_EQ(Query("FastGraphics"), "0");
+    EXPECT_EQ(Query("Skin"), "default");
+    EXPECT_EQ(Query("Language"), "english");
+
+    // Six rows in the default skin's row colour.
+    Picture skin = ReadPicture(ASSETS + "default.png");
+    Picture before = ReadPicture(rows);
+    Picture changed = ReadPicture(after);
+    ASSERT_EQ(before.width, 240);
+    uint32_t rowColour = skin.At(5 * 2, 124 * 2);
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_TRUE(Near(before.At(120, STRIP + row * ROW + 2), rowColour));
+    }
+    // Each row ends in a divider of the separator colour.
+    uint32_t dividerColour = skin.At(9 * 2, 124 * 2);
+    ASSERT_FALSE(Near(dividerColour, rowColour, 8));
+    for (int row = 0; row < 6; ++row) EXPECT_TRUE(Near(before.At(120, STRIP + (row + 1) * ROW - 1), dividerColour, 8));
+    // The value of Full Screen was drawn anew (ON became OFF); the rows above did not change.
+    bool valueChanged = false;
+    for (int y = STRIP + 5 * ROW; y < STRIP + 6 * ROW; ++y)
+        for (int x = 180; x < 240; ++x) valueChanged |= before.At(x, y) != changed.At(x, y);
+    EXPECT_TRUE(valueChanged);
+    for (int y = STRIP; y < STRIP + 5 * ROW; ++y)
+        for (int x = 0; x < 240; x += 3) ASSERT_EQ(before.At(x, y), changed.At(x, y)) << x << "," << y;
+}
+
+TEST_F(SettingsProcessTest, TheSkinChosenInTheListIsTheOneTheLauncherDrawsWith) {
+    std::vector<std::string> skins = SkinsInSearchOrder();
+    ASSERT_EQ(skins.size(), 2u);
+    // The first skin is the current one, so that choosing the second changes it.
+    ASSERT_TRUE(Set("Skin", skins[0]));
+    std::string list = Capture("list.png");
+    // The Skin list opens below its row; entry 1 is the second skin.
+    int secondEntry = RowCentre(3) + ROW / 2 + ROW + ROW / 2;
+    Process settings(device, SETTINGS,
+                     Script("skin.txt", "wait 300\ntap 120 " + std::to_string(RowCentre(3)) + "\nwait 400\ncapture " +
+                                            list + "\ntap 120 " + std::to_string(secondEntry) + "\nwait 300\nquit\n"));
+    ASSERT_EQ(settings.Wait(), 0);
+    EXPECT_EQ(Query("Skin"), skins[1]);
+
+    // The list held both skins and the download entry: three entries in the list colour, inset
+    // from the left edge, with the Language row below them.
+    Picture shown = ReadPicture(list);
+    Picture current = ReadPicture(ASSETS + skins[0] + ".png");
+    uint32_t listColour = current.At(9 * 2, 124 * 2);
+    uint32_t rowColour = current.At(5 * 2, 124 * 2);
+    int listTop = STRIP + 4 * ROW;
+    EXPECT_TRUE(Near(shown.At(9, listTop + 2), listColour));
+    EXPECT_TRUE(Near(shown.At(9, listTop + 3 * ROW - 2), listColour));
+    EXPECT_TRUE(Near(shown.At(9, listTop + 3 * ROW + 2), rowColour));
+
+    // The launcher started afterwards draws its title bar from the chosen skin.
+    std::string launcherShot = Capture("launcher.png");
+    Process launcher(device, TARVEL, Script("launcher.txt", "wait 500\ncapture " + launcherShot + "\nquit\n"));
+    ASSERT_EQ(launcher.Wait(), 0);
+    Picture chosen = ReadPicture(ASSETS + skins[1] + ".png");
+    Picture other = ReadPicture(ASSETS + skins[0] + ".png");
+    uint32_t titleChosen = chosen.At(0, 2 * 28);
+    ASSERT_FALSE(Near(titleChosen, other.At(0, 2 * 28)));
+    EXPECT_TRUE(Near(ReadPicture(launcherShot).At(2, STRIP + 12), titleChosen));
+}
+
+}  // namespace
