@@ -93,7 +93,14 @@ TEST(Registry, CreateOpenAndDispositionWithCaseInsensitiveNames) {
     EXPECT_EQ(u"FullScreen", std::u16string(name));
     EXPECT_NE(std::string::npos, ReadHostFile(HivePath(HKEY_CURRENT_USER)).find("[HKEY_CURRENT_USER\\Software\\Morvane\\Tarvel]\n\"FullScreen\"=\"0\"\n"));
 
+    ASSERT_EQ(ERROR_SUCCESS, SetText(again.handle, TEXT("\u00c4rger"), TEXT("beyond ASCII")));
+    EXPECT_EQ(u"beyond ASCII", QueryText(HKEY_CURRENT_USER, TEXT("Software\\Morvane\\Tarvel"), TEXT("\u00e4RGER")));
+
+    Key same;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(again.handle, nullptr, 0, KEY_READ, &same.handle));
+    EXPECT_NE(again.handle, same.handle);
     Key missing;
+    EXPECT_EQ(ERROR_BAD_PATHNAME, RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("\\Software"), 0, KEY_READ, &missing.handle));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Nobody"), 0, KEY_READ, &missing.handle));
     EXPECT_EQ(nullptr, missing.handle);
     EXPECT_EQ(ERROR_INVALID_HANDLE, RegOpenKeyExW(reinterpret_cast<HKEY>(0x4321), TEXT("x"), 0, KEY_READ, &missing.handle));
