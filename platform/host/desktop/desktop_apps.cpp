@@ -1,0 +1,163 @@
+#include "desktop_apps.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct CategoryRule {
+    const char* category;
+    const char* folder;
+};
+
+const CategoryRule CATEGORY_RULES[] = {
+    {"Office", "Office Mobile"},  {"AudioVideo", "Multimedia"}, {"Audio", "Multimedia"},
+    {"Video", "Multimedia"},      {"Graphics", "Multimedia"},   {"Network", "Connections"},
+    {"System", "System Tools"},   {"Settings", "System Tools"},
+};
+
+bool IsFieldCode(char c) { return c != 0 && strchr("fFuUdDnNickvm", c) != nullptr; }
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+std::string ExecutablePath(const std::string& program) {
+    if (program.empty()) return {};
+    if (program[0] == '/') {
+        struct stat info;
+        return stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(program.c_str(), X_OK) == 0 ? program
+                                                                                                                 : std::string();
+    }
+    if (program.find('/') != std::string::npos) return {};  // relative paths mean nothing here
+    gchar* found = g_find_program_in_path(program.c_str());
+    std::string path = found != nullptr ? found : "";
+    g_free(found);
+    return path;
+}
+
+std::string StringOf(GDesktopAppInfo* info, const char* key) {
+    gchar* value = g_desktop_app_info_get_string(info, key);
+    std::string text = value != nullptr ? value : "";
+    g_free(value);
+    return text;
+}
+
+}  // namespace
+
+bool SplitDesktopExec(const std::string& exec, std::vector<std::string>* arguments) {
+    arguments->clear();
+    size_t i = 0;
+    const size_t n = exec.size();
+    while (i < n) {
+        while (i < n && IsSeparator(exec[i])) ++i;
+        if (i == n) break;
+        std::string argument;
+        bool quoted = false;      // the argument had a quoted part (so "" is a real empty argument)
+        bool fieldCode = false;   // a field code was dropped from it
+        while (i < n && !IsSeparator(exec[i])) {
+            char c = exec[i];
+            if (c == '"') {
+                quoted = true;
+                ++i;
+                bool closed = false;
+                while (i < n) {
+                    char q = exec[i];
+                    if (q == '"') {
+                        closed = true;
+                        ++i;
+                        break;
+                    }
+                    if (q == '\\' && i + 1 < n && strchr("\"`$\\", exec[i + 1]) != nullptr) {
+                        argument += exec[i + 1];
+                        i += 2;
+                    } else if (q == '%' && i + 1 < n && exec[i + 1] == '%') {
+                        argument += '%';
+                        i += 2;
+                    } else if (q == '%' && i + 1 < n && IsFieldCode(exec[i + 1])) {
+                        fieldCode = true;
+                        i += 2;
+                    } else {
+                        argument += q;
+                        ++i;
+                    }
+                }
+                if (!closed) return false;
+            } else if (c == '\'') {
+                // Not in the rules, but common in installed files: a literal run, as a shell reads it.
+                size_t close = exec.find('\'', i + 1);
+                if (close == std::string::npos) return false;
+                argument += exec.substr(i + 1, close - i - 1);
+                quoted = true;
+                i = close + 1;
+            } else if (c == '\\' && i + 1 < n) {
+                argument += exec[i + 1];
+                i += 2;
+            } else if (c == '%' && i + 1 < n && exec[i + 1] == '%') {
+                argument += '%';
+                i += 2;
+            } else if (c == '%' && i + 1 < n && IsFieldCode(exec[i + 1])) {
+                fieldCode = true;
+                i += 2;
+            } else {
+                argument += c;
+                ++i;
+            }
+        }
+        if (!argument.empty() || (quoted && !fieldCode)) arguments->push_back(argument);
+    }
+    return !arguments->empty();
+}
+
+const char* DesktopCategoryFolder(const std::string& categories) {
+    size_t start = 0;
+    while (start < categories.size()) {
+        size_t end = categories.find(';', start);
+        if (end == std::string::npos) end = categories.size();
+        std::string category = categories.substr(start, end - start);
+        for (const CategoryRule& rule : CATEGORY_RULES)
+            if (category == rule.category) return rule.folder;
+        start = end + 1;
+    }
+    return "Applications";
+}
+
+std::vector<DesktopApp> ListDesktopApps() {
+    std::vector<DesktopApp> apps;
+    GList* all = g_app_info_get_all();
+    for (GList* item = all; item != nullptr; item = item->next) {
+        GAppInfo* appInfo = G_APP_INFO(item->data);
+        if (!G_IS_DESKTOP_APP_INFO(appInfo)) continue;
+        GDesktopAppInfo* info = G_DESKTOP_APP_INFO(appInfo);
+        if (g_desktop_app_info_get_nodisplay(info) || g_desktop_app_info_get_is_hidden(info) ||
+            !g_app_info_should_show(appInfo))
+            continue;
+        // A terminal program started without a terminal would do nothing one can see.
+        if (g_desktop_app_info_get_boolean(info, "Terminal")) continue;
+        std::string tryExec = StringOf(info, "TryExec");
+        if (!tryExec.empty() && ExecutablePath(tryExec).empty()) continue;
+        std::vector<std::string> words;
+        if (!SplitDesktopExec(StringOf(info, "Exec"), &words)) continue;
+        std::string program = ExecutablePath(words[0]);
+        if (program.empty()) continue;
+        DesktopApp app;
+        const char* id = g_app_info_get_id(appInfo);
+        app.id = id != nullptr ? id : "";
+        const char* name = g_app_info_get_name(appInfo);
+        app.name = name != nullptr ? name : "";
+        const char* categories = g_desktop_app_info_get_categories(info);
+        app.category = DesktopCategoryFolder(categories != nullptr ? categories : "");
+        app.program = program;
+        app.arguments.assign(words.begin() + 1, words.end());
+        if (app.name.empty()) app.name = app.id;
+        apps.push_back(std::move(app));
+    }
+    g_list_free_full(all, g_object_unref);
+    std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {
+        return a.name != b.name ? a.name < b.name : a.id < b.id;
+    });
+    return apps;
+}

@@ -1,0 +1,218 @@
+// tarvel-device as a separate process: the device it lays out, what it leaves alone, and the
+// shortcuts it makes from the host's desktop entries, started through the host layer.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win32.h"
+#include "platform/host/internal/utf.h"
+#include "support/temp_device.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const CATEGORIES[] = {"Office Mobile", "Multimedia", "Applications", "Connections", "System Tools"};
+
+// Runs a program with extra environment variables, waits, and returns its exit status.
+int RunTool(const std::string& program, const std::vector<std::string>& arguments,
+        const std::map<std::string, std::string>& environment = {}) {
+    std::vector<std::string> storage;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (environment.count(entry.substr(0, entry.find('='))) == 0) storage.push_back(entry);
+    }
+    for (const auto& [name, value] : environment) storage.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : storage) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Tool() { return std::string(TARVEL_BIN_DIR) + "/tarvel-device"; }
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const std::string& path, const std::string& content, bool executable = false) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    if (executable) chmod(path.c_str(), 0755);
+}
+
+bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// Opens a shortcut through the host layer, waits for what it started, and returns the result.
+bool Open(const std::u16string& cePath) {
+    SHELLEXECUTEINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = u"Open";
+    info.lpFile = cePath.c_str();
+    info.lpParameters = u"";
+    if (!ShellExecuteEx(&info)) return false;
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 10000));
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+TEST(DeviceTool, LaysOutAWorkingDevice) {
+    TempDevice device;
+    ASSERT_EQ(0, RunTool(Tool(), {device.root()}));
+    for (const char* category : CATEGORIES) {
+        SCOPED_TRACE(category);
+        std::string folder = device.Path(std::string("Windows/Start Menu/Programs/") + category);
+        ASSERT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(fs::exists(folder + "/icon.lnk"));
+        int shortcuts = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".lnk" && entry.path().filename() != "icon.lnk") ++shortcuts;
+        EXPECT_GE(shortcuts, 3);
+    }
+    EXPECT_EQ("36#\"\\Program Files\\Tarvel\\Settings.exe\"",
+              device.ReadFile("Windows/Start Menu/Programs/System Tools/Settings.lnk"));
+    EXPECT_TRUE(Executable(device.Path("Windows/cprog.exe")));
+    EXPECT_TRUE(fs::exists(device.Path("Program Files/Tarvel/english.lng")));
+    EXPECT_TRUE(fs::exists(device.Path("Program Files/Tarvel/default.png")));
+    for (const char* program : {"Tarvel.exe", "Settings.exe"}) {
+        if (fs::exists(std::string(TARVEL_BIN_DIR) + "/" + program)) {
+            EXPECT_TRUE(Executable(device.Path(std::string("Program Files/Tarvel/") + program))) << program;
+        }
+    }
+
+    // Every sample shortcut starts its program; the phone stand-in notes that it ran.
+    for (const char* category : CATEGORIES) {
+        std::string folder = device.Path(std::string("Windows/Start Menu/Programs/") + category);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            std::string target = Read(entry.path().string());
+            if (target.find("Settings.exe") != std::string::npos) continue;  // a window program
+            SCOPED_TRACE(name);
+            std::u16string cePath = u"\\Windows\\Start Menu\\Programs\\" + HostFromUtf8(category) + u"\\" +
+                                    HostFromUtf8(name.c_str());
+            EXPECT_TRUE(Open(cePath));
+        }
+    }
+    std::string log = device.ReadFile("Program Files/Samples/launched.log");
+    EXPECT_NE(std::string::npos, log.find("notes.sh My Notes --new\n"));
+    EXPECT_NE(std::string::npos, log.find("weather.sh New York\n"));
+    EXPECT_EQ("cprog \n", device.ReadFile("Windows/cprog.log"));
+}
+
+TEST(DeviceTool, NeverOverwritesTheUsersFilesButRenewsItsPrograms) {
+    TempDevice device;
+    // A tool beside stand-in programs, with its own assets.
+    std::string bin = device.parent() + "/build/bin";
+    fs::create_directories(bin);
+    fs::copy_file(Tool(), bin + "/tarvel-device");
+    Write(bin + "/Tarvel.exe", "#!/bin/sh\necho one\n", true);
+    Write(bin + "/Settings.exe", "#!/bin/sh\necho settings\n", true);
+    std::string assets = device.parent() + "/assets";
+    Write(assets + "/english.lng", "alphabet=ABC\n");
+    Write(assets + "/night.png", "png");
+
+    // The user's own files, in folders whose case differs from ours.
+    device.WriteFile("windows/start menu/programs/applications/Calendar.lnk", "mine");
+    device.WriteFile("program files/tarvel/english.lng", "alphabet=XYZ\n");
+
+    std::map<std::string, std::string> env = {{"TARVEL_ASSETS", assets}};
+    ASSERT_EQ(0, RunTool(bin + "/tarvel-device", {device.root()}, env));
+    EXPECT_FALSE(fs::exists(device.Path("Windows")));  // the user's "windows" is the same folder
+    EXPECT_EQ("mine", device.ReadFile("windows/start menu/programs/applications/Calendar.lnk"));
+    EXPECT_EQ("alphabet=XYZ\n", device.ReadFile("program files/tarvel/english.lng"));
+    EXPECT_EQ("png", device.ReadFile("program files/tarvel/night.png"));
+    EXPECT_TRUE(fs::exists(device.Path("windows/start menu/programs/System Tools/Settings.lnk")));
+    EXPECT_EQ("#!/bin/sh\necho one\n", device.ReadFile("program files/tarvel/Tarvel.exe"));
+
+    // A newer build replaces our program; the user's edits stay.
+    device.WriteFile("windows/start menu/programs/applications/Games.lnk", "edited");
+    Write(bin + "/Tarvel.exe", "#!/bin/sh\necho two\n", true);
+    fs::last_write_time(bin + "/Tarvel.exe", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    ASSERT_EQ(0, RunTool(bin + "/tarvel-device", {device.root()}, env));
+    EXPECT_EQ("#!/bin/sh\necho two\n", device.ReadFile("program files/tarvel/Tarvel.exe"));
+    EXPECT_TRUE(Executable(device.Path("program files/tarvel/Tarvel.exe")));
+    EXPECT_EQ("edited", device.ReadFile("windows/start menu/programs/applications/Games.lnk"));
+
+    EXPECT_EQ(2, RunTool(Tool(), {}));
+    EXPECT_EQ(2, RunTool(Tool(), {device.root(), "--bogus"}));
+    Write(device.parent() + "/plain-file", "x");
+    EXPECT_EQ(1, RunTool(Tool(), {device.parent() + "/plain-file"}));
+}
+
+TEST(DeviceTool, ImportsTheHostsApplications) {
+    TempDevice device;
+    std::string data = device.parent() + "/xdg";
+    std::string apps = data + "/applications";
+    // A program that writes its arguments, one a line, into the file its first argument names.
+    std::string marker = device.parent() + "/marker tool.sh";
+    Write(marker, "#!/bin/sh\nout=\"$1\"; shift\nprintf '%s\\n' \"$@\" > \"$TARVEL_DEVICE/$out\"\n", true);
+    Write(apps + "/editor.desktop",
+          "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\n"
+          "Exec=\"" + marker + "\" editor.txt %F \"quoted \\\\\"word\\\\\" and \\\\$HOME; rm x\" 100%% --file=%u %i %c %k\n"
+          "Categories=Office;Utility;\n");
+    Write(apps + "/player.desktop",
+          "[Desktop Entry]\nType=Application\nName=../.Media/Player\nExec=\"" + marker + "\" player.txt %U\n"
+          "Categories=GTK;AudioVideo;Player;\n");
+    Write(apps + "/mail.desktop",
+          "[Desktop Entry]\nType=Application\nName=Mail\nExec=\"" + marker + "\" mail.txt\nCategories=Network;Email;\n");
+    Write(apps + "/setup.desktop",
+          "[Desktop Entry]\nType=Application\nName=Setup\nExec=\"" + marker + "\" setup.txt\nCategories=Settings;\n");
+    Write(apps + "/other.desktop",
+          "[Desktop Entry]\nType=Application\nName=Other\nExec=\"" + marker + "\" other.txt\nCategories=Game;\n");
+    Write(apps + "/nodisplay.desktop",
+          "[Desktop Entry]\nType=Application\nName=Invisible\nExec=/bin/true\nNoDisplay=true\n");
+    Write(apps + "/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nExec=/bin/true\nHidden=true\n");
+    Write(apps + "/tryexec.desktop",
+          "[Desktop Entry]\nType=Application\nName=Absent\nExec=/bin/true\nTryExec=/no/such/program\n");
+    Write(apps + "/missing.desktop", "[Desktop Entry]\nType=Application\nName=Missing\nExec=no-such-program-x\n");
+    Write(apps + "/broken.desktop", "[Desktop Entry]\nType=Application\nName=Broken\nExec=\"unterminated\n");
+
+    std::map<std::string, std::string> env = {{"XDG_DATA_DIRS", data}, {"XDG_DATA_HOME", device.parent() + "/home"},
+                                              {"LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""},
+                                              {"LANG", "de_DE.UTF-8"}};
+    ASSERT_EQ(0, RunTool(Tool(), {device.root(), "--import-desktop"}, env));
+    ASSERT_EQ(0, RunTool(Tool(), {device.root(), "--import-desktop"}, env));  // again: nothing doubled
+
+    const std::string programs = device.Path("Windows/Start Menu/Programs/");
+    EXPECT_TRUE(fs::exists(programs + "Office Mobile/Texteditor.lnk"));
+    EXPECT_TRUE(fs::exists(programs + "Multimedia/-.Media-Player.lnk"));
+    EXPECT_TRUE(fs::exists(programs + "Connections/Mail.lnk"));
+    EXPECT_TRUE(fs::exists(programs + "System Tools/Setup.lnk"));
+    EXPECT_TRUE(fs::exists(programs + "Applications/Other.lnk"));
+    EXPECT_FALSE(fs::exists(programs + "Office Mobile/Texteditor (2).lnk"));
+    for (const char* absent : {"Invisible", "Gone", "Absent", "Missing", "Broken"}) {
+        for (const char* category : CATEGORIES)
+            EXPECT_FALSE(fs::exists(programs + category + "/" + absent + ".lnk")) << absent;
+    }
+
+    // Started through the host layer: the program gets its arguments exactly, no shell between.
+    ASSERT_TRUE(Open(u"\\Windows\\Start Menu\\Programs\\Office Mobile\\Texteditor.lnk"));
+    EXPECT_EQ("quoted \"word\" and $HOME; rm x\n100%\n--file=\n", device.ReadFile("editor.txt"));
+    ASSERT_TRUE(Open(u"\\Windows\\Start Menu\\Programs\\Multimedia\\-.Media-Player.lnk"));
+    EXPECT_EQ("\n", device.ReadFile("player.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The device's folders, our programs and skins, and sample programs with their shortcuts.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device_tool.h"
+#include "platform/host/internal/device.h"
+#include "platform/host/internal/utf.h"
+
+const char* const CATEGORY_FOLDERS[5] = {"Office Mobile", "Multimedia", "Applications", "Connections", "System Tools"};
+
+namespace {
+
+const char16_t* const PROGRAMS_FOLDER = u"\\Windows\\Start Menu\\Programs";
+const char16_t* const PROGRAM_FOLDER = u"\\Program Files\\Tarvel";
+const char16_t* const SAMPLES_FOLDER = u"\\Program Files\\Samples";
+
+// Each sample program notes in launched.log, beside itself, that it ran and with which arguments.
+const char* const SAMPLE_SCRIPT =
+    "#!/bin/sh\n"
+    "# A sample program of the device: it notes that it ran, with its arguments.\n"
+    "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+    "printf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"$here/launched.log\"\n";
+
+// Stands in for the phone program: notes in cprog.log, beside itself, that it was started.
+const char* const PHONE_SCRIPT =
+    "#!/bin/sh\n"
+    "# Stand-in for the phone program: it notes that it was started.\n"
+    "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+    "printf 'cprog %s\\n' \"$*\" >> \"$here/cprog.log\"\n";
+
+struct Sample {
+    int category;            // index into CATEGORY_FOLDERS
+    const char* name;        // the shortcut's file name without ".lnk"
+    const char* target;      // CE path
+    const char* arguments;   // already quoted
+};
+
+const Sample SAMPLES[] = {
+    {0, "Notes", "\\Program Files\\Samples\\notes.sh", "\"My Notes\" --new"},
+    {0, "Calculator", "\\Program Files\\Samples\\calculator.sh", ""},
+    {0, "Tasks", "\\Program Files\\Samples\\tasks.sh", ""},
+    {0, "Documents", "\\Program Files\\Samples\\documents.sh", ""},
+    {1, "Camera", "\\Program Files\\Samples\\camera.sh", ""},
+    {1, "Music Player", "\\Program Files\\Samples\\music.sh", "--shuffle"},
+    {1, "Pictures", "\\Program Files\\Samples\\pictures.sh", ""},
+    {1, "Voice Recorder", "\\Program Files\\Samples\\recorder.sh", ""},
+    {2, "Alarm Clock", "\\Program Files\\Samples\\alarm.sh", ""},
+    {2, "Calendar", "\\Program Files\\Samples\\calendar.sh", ""},
+    {2, "Games", "\\Program Files\\Samples\\games.sh", ""},
+    {2, "Stopwatch", "\\Program Files\\Samples\\stopwatch.sh", ""},
+    {2, "Unit Converter", "\\Program Files\\Samples\\converter.sh", ""},
+    {2, "Weather", "\\Program Files\\Samples\\weather.sh", "\"New York\""},
+    {3, "Bluetooth", "\\Program Files\\Samples\\bluetooth.sh", ""},
+    {3, "Internet Sharing", "\\Program Files\\Samples\\sharing.sh", ""},
+    {3, "Web Browser", "\\Program Files\\Samples\\browser.sh", "https://example.org/"},
+    {3, "Wi-Fi", "\\Program Files\\Samples\\wifi.sh", ""},
+    {4, "Settings", "\\Program Files\\Tarvel\\Settings.exe", ""},
+    {4, "File Explorer", "\\Program Files\\Samples\\explorer.sh", ""},
+    {4, "Phone", "\\Windows\\cprog.exe", ""},
+    {4, "Task Manager", "\\Program Files\\Samples\\tasks-manager.sh", ""},
+};
+
+std::u16string Wide(const std::string& text) { return HostFromUtf8(text.c_str()); }
+
+bool Stat(const std::string& path, struct stat* info) { return stat(path.c_str(), info) == 0; }
+
+// Our programs are ours to replace: a copy older than the built one is renewed.
+void InstallProgram(const std::string& source, const std::u16string& cePath, LayoutCounts* counts) {
+    struct stat from, to;
+    if (!Stat(source, &from)) {
+        fprintf(stderr, "tarvel-device: %s is not built; not installed\n", source.c_str());
+        return;
+    }
+    std::string destination;
+    HostMapDevicePath(cePath.c_str(), &destination);
+    bool exists = Stat(destination, &to);
+    if (exists && to.st_mtim.tv_sec > from.st_mtim.tv_sec) {
+        ++counts->kept;
+        return;
+    }
+    if (exists && to.st_mtim.tv_sec == from.st_mtim.tv_sec && to.st_mtim.tv_nsec >= from.st_mtim.tv_nsec &&
+        to.st_size == from.st_size) {
+        ++counts->kept;
+        return;
+    }
+    std::string temporary = destination + ".tarvel-new";
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!out.good() || !in.good()) {
+            fprintf(stderr, "tarvel-device: cannot copy %s\n", source.c_str());
+            unlink(temporary.c_str());
+            ++counts->failed;
+            return;
+        }
+    }
+    chmod(temporary.c_str(), 0755);
+    if (rename(temporary.c_str(), destination.c_str()) != 0) {
+        fprintf(stderr, "tarvel-device: cannot install %s: %s\n", destination.c_str(), strerror(errno));
+        unlink(temporary.c_str());
+        ++counts->failed;
+        return;
+    }
+    exists ? ++counts->updated : ++counts->created;
+}
+
+std::string AssetsFolder(const std::string& toolFolder) {
+    const char* configured = getenv("TARVEL_ASSETS");
+    if (configured != nullptr && configured[0] != 0) return configured;
+    struct stat info;
+    for (const char* relative : {"/../../../assets", "/../../assets", "/../assets", "/../share/tarvel"}) {
+        std::string candidate = toolFolder + relative;
+        if (Stat(candidate, &info) && S_ISDIR(info.st_mode)) return candidate;
+    }
+    return {};
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    size_t n = strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Skins and language files: ours, but a user may have edited one, so only missing ones are added.
+void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
+    std::string folder = AssetsFolder(toolFolder);
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (dir == nullptr) {
+        fprintf(stderr, "tarvel-device: no assets folder found (set TARVEL_ASSETS); skins not installed\n");
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name[0] != '.' && (EndsWith(name, ".png") || EndsWith(name, ".lng"))) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        if (!in.good() && !in.eof()) continue;
+        WriteNewDeviceFile(std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(name), content.str(), false, counts);
+    }
+}
+
+}  // namespace
+
+void LayOutDevice(const std::string& toolFolder, LayoutCounts* counts) {
+    for (const char* category : CATEGORY_FOLDERS)
+        DeviceFolder(std::u16string(PROGRAMS_FOLDER) + u"\\" + Wide(category), counts);
+    DeviceFolder(PROGRAM_FOLDER, counts);
+    DeviceFolder(SAMPLES_FOLDER, counts);
+
+    for (const char* program : {"Tarvel.exe", "Settings.exe"})
+        InstallProgram(toolFolder + "/" + program, std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(program), counts);
+    InstallAssets(toolFolder, counts);
+
+    WriteNewDeviceFile(u"\\Windows\\cprog.exe", PHONE_SCRIPT, true, counts);
+    WriteNewDeviceFile(std::u16string(SAMPLES_FOLDER) + u"\\icon.sh", SAMPLE_SCRIPT, true, counts);
+    for (const Sample& sample : SAMPLES) {
+        std::string target = sample.target;
+        if (target.rfind("\\Program Files\\Samples\\", 0) == 0)
+            WriteNewDeviceFile(Wide(target), SAMPLE_SCRIPT, true, counts);
+        std::u16string shortcut = std::u16string(PROGRAMS_FOLDER) + u"\\" + Wide(CATEGORY_FOLDERS[sample.category]) + u"\\" +
+                                  Wide(sample.name) + u".lnk";
+        WriteNewDeviceFile(shortcut, ShortcutText(target, sample.arguments), false, counts);
+    }
+    // The folder's picture entry, which the launcher skips.
+    for (const char* category : CATEGORY_FOLDERS) {
+        std::u16string shortcut = std::u16string(PROGRAMS_FOLDER) + u"\\" + Wide(category) + u"\\icon.lnk";
+        WriteNewDeviceFile(shortcut, ShortcutText("\\Program Files\\Samples\\icon.sh", ""), false, counts);
+    }
+}
