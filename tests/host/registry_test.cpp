@@ -318,6 +318,33 @@ TEST(Registry, GarbledHiveIsMovedAsideAndWritingGoesOn) {
     EXPECT_EQ(2u, FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-").size());
 }
 
+// Every cut of a full hive either loads or is kept aside whole; nothing in between.
+TEST(Registry, EveryCutOfAHiveLoadsOrIsMovedAside) {
+    TempDevice device;
+    const std::string full =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"s\"=\"a \\\"b\\\"\"\r\n@=\"d\"\r\n"
+        "\"n\"=dword:0000002a\r\n\"m\"=hex(7):61,00,00,00,\\\r\n  00,00\r\n\"b\"=hex:01,02\r\n";
+    size_t kept = 0;
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string text = full.substr(0, cut);
+        ReplaceHostFile(HivePath(HKEY_CURRENT_USER), text);
+        Key key;
+        LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("K"), 0, KEY_READ, &key.handle);
+        std::vector<std::string> bad = FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-");
+        if (bad.size() > kept) {
+            EXPECT_EQ(kept + 1, bad.size());
+            EXPECT_EQ(ERROR_FILE_NOT_FOUND, status);
+            EXPECT_EQ("Windows Registry Editor Version 5.00\n", ReadHostFile(HivePath(HKEY_CURRENT_USER)));
+            kept = bad.size();
+        } else {
+            EXPECT_EQ(text, ReadHostFile(HivePath(HKEY_CURRENT_USER)));
+        }
+    }
+    EXPECT_EQ(u"a \"b\"", QueryText(HKEY_CURRENT_USER, TEXT("K"), TEXT("s")));
+    EXPECT_GT(kept, 0u);
+}
+
 TEST(Registry, EveryTypeSurvivesTheFile) {
     TempDevice device;
     struct Row {
