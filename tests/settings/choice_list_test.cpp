@@ -87,6 +87,16 @@ TEST_F(ChoiceLists, FortySkinsFillThirtyOneEntriesAndTheDownloadEntry) {
     EXPECT_EQ(settingsView.scrollMax, 6 * OPTION_ROW_HEIGHT + CHOICE_CAPACITY * ENTRY_HEIGHT - settingsView.viewportHeight);
 }
 
+TEST_F(ChoiceLists, AFileWhoseNameAnEntryCannotHoldWholeIsNotListed) {
+    // Choosing it would store a cut name that names no file.
+    AddProgramFile(std::string(CHOICE_TEXT_CAPACITY, 'n') + ".png");
+    AddProgramFile(std::string(CHOICE_TEXT_CAPACITY - 1, 'k') + ".png");
+    Start();
+    Tap(120, RowCentre(3));
+    EXPECT_EQ(Entries(), (std::vector<std::u16string>{U16(std::string(CHOICE_TEXT_CAPACITY - 1, 'k')),
+                                                      u"download more skins..."}));
+}
+
 TEST_F(ChoiceLists, ChoosingAnEntry) {
     for (const char* name : {"first.png", "second.png", "AUTOMATIC.png"}) AddProgramFile(name);
     std::vector<std::u16string> order = SearchOrder(u"*.png");

@@ -117,6 +117,18 @@ TEST_F(Options, PressAndReleaseInTheStatusStripCloseTheProgram) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+TEST_F(Options, WithFullScreenOffThereIsNoStripAndATapAtTheTopIsARowTap) {
+    Store("FullScreen", u"0");
+    Start();
+    EXPECT_EQ(settingsView.stripArea.bottom, settingsView.windowArea.top);
+    EXPECT_EQ(settingsView.listArea.top, settingsView.windowArea.top);
+    RECT placed;
+    GetWindowRect(window, &placed);
+    Tap(120, placed.top + 1);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(Stored("ExitOnMinimize"), std::u16string(u"1"));
+}
+
 TEST(SettingsMessageMap, NoMessageTwice) {
     for (int i = 0; i < SETTINGS_MESSAGE_ROWS; ++i)
         for (int j = i + 1; j < SETTINGS_MESSAGE_ROWS; ++j)
