@@ -15,7 +15,8 @@ const char USAGE[] =
     "       tarvel-reg export KEY FILE [/y]\n"
     "       tarvel-reg import FILE\n"
     "KEY is HKCU\\..., HKLM\\..., HKEY_CURRENT_USER\\... or HKEY_LOCAL_MACHINE\\...; the hives are those\n"
-    "of the device named by TARVEL_DEVICE.\n";
+    "of the device named by TARVEL_DEVICE. Nothing is asked: add without /f leaves an existing value\n"
+    "alone and fails, delete needs /f, export overwrites FILE.\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "tarvel-reg: %s\n%s", message.c_str(), USAGE);
@@ -35,6 +36,10 @@ int Fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage("no verb given");
+    if (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s", USAGE);
+        return EXIT_DONE;
+    }
     RegCommand command;
     command.verb = argv[1];
     for (char& c : command.verb) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
