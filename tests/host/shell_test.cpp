@@ -94,6 +94,16 @@ TEST(Processes, CreateProcessStartsTheProgramDirectly) {
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
 
+    // An environment block of its own replaces this process's; the device is passed on anyway.
+    InstallScript(device, "Windows/env.exe", "#!/bin/sh\nprintf '%s|%s' \"$MARK\" \"$HOME\" > \"$TARVEL_DEVICE/env.txt\"\n");
+    const WCHAR block[] = u"MARK=a b;c\0OTHER=1\0";
+    ASSERT_TRUE(CreateProcessW(u"\\Windows\\env.exe", nullptr, nullptr, nullptr, FALSE, 0x400, const_cast<WCHAR*>(block),
+                               nullptr, nullptr, &info));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 10000));
+    EXPECT_EQ("a b;c|", device.ReadFile("env.txt"));
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+
     EXPECT_FALSE(CreateProcessW(u"\\Windows\\missing.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
                                 &info));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());

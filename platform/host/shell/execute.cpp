@@ -81,7 +81,8 @@ HANDLE Open(const std::u16string& file, const std::u16string& parameters, int de
         if (!parameters.empty()) arguments += (arguments.empty() ? u"" : u" ") + parameters;
         return Open(shortcut.target, arguments, depth + 1);
     }
-    if (S_ISREG(info.st_mode) && access(host.c_str(), X_OK) == 0) {
+    // A program is started (a ".exe" that cannot run fails, rather than being opened as a document).
+    if (S_ISREG(info.st_mode) && (access(host.c_str(), X_OK) == 0 || EndsWithNoCase(file, u".exe"))) {
         std::vector<std::string> arguments;
         for (const std::u16string& argument : HostSplitArguments(parameters)) arguments.push_back(HostToUtf8(argument.c_str()));
         // A device program runs in its own folder; a host program in the user's home.

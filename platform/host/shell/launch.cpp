@@ -22,6 +22,8 @@ extern char** environ;
 
 namespace {
 
+constexpr DWORD CREATE_UNICODE_ENVIRONMENT = 0x00000400;
+
 // Shared by the process and thread handles of one child. When the last handle closes on a child
 // still running, a detached thread waits for it, so that no zombie is left behind.
 struct ChildState {
@@ -149,7 +151,7 @@ std::u16string HostQuoteArgument(const std::u16string& argument) {
 }
 
 HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                 bool usePath, DWORD* processId) {
+                 bool usePath, DWORD* processId, const std::vector<std::string>* environment) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -157,8 +159,13 @@ HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arg
 
     std::string device = "TARVEL_DEVICE=" + HostDeviceRoot();
     std::vector<char*> envp;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-        if (strncmp(*e, "TARVEL_DEVICE=", 14) != 0) envp.push_back(*e);
+    if (environment != nullptr) {
+        for (const std::string& entry : *environment)
+            if (entry.compare(0, 14, "TARVEL_DEVICE=") != 0) envp.push_back(const_cast<char*>(entry.c_str()));
+    } else {
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+            if (strncmp(*e, "TARVEL_DEVICE=", 14) != 0) envp.push_back(*e);
+    }
     envp.push_back(device.data());
     envp.push_back(nullptr);
 
@@ -225,9 +232,21 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         }
         rest = rest.substr(i);
     }
+    // An environment block: "NAME=value" texts one after another, ended by an empty one; wide
+    // with CREATE_UNICODE_ENVIRONMENT, else in the ANSI code page.
+    std::vector<std::string> block;
     if (environment != nullptr) {
-        SetLastError(ERROR_NOT_SUPPORTED);  // programs here always pass on their own environment
-        return FALSE;
+        if (creationFlags & CREATE_UNICODE_ENVIRONMENT) {
+            for (const WCHAR* e = static_cast<const WCHAR*>(environment); *e != 0; e += wcslen(e) + 1)
+                block.push_back(HostToUtf8(e));
+        } else {
+            for (const char* e = static_cast<const char*>(environment); *e != 0; e += strlen(e) + 1) {
+                int length = MultiByteToWideChar(CP_ACP, 0, e, -1, nullptr, 0);
+                std::u16string wide(static_cast<size_t>(length > 0 ? length : 1), u'\0');
+                if (length > 0) MultiByteToWideChar(CP_ACP, 0, e, -1, wide.data(), length);
+                block.push_back(HostToUtf8(wide.c_str()));
+            }
+        }
     }
     std::string hostProgram = HostFindProgram(program);
     if (hostProgram.empty()) {
@@ -242,7 +261,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     std::vector<std::string> arguments;
     for (const std::u16string& argument : HostSplitArguments(rest)) arguments.push_back(HostToUtf8(argument.c_str()));
     DWORD pid = 0;
-    HANDLE process = HostSpawn(hostProgram, arguments, folder, false, &pid);
+    HANDLE process = HostSpawn(hostProgram, arguments, folder, false, &pid, environment != nullptr ? &block : nullptr);
     if (process == nullptr) return FALSE;
     if (processInformation == nullptr) {
         CloseHandle(process);
