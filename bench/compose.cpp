@@ -1,0 +1,134 @@
+// Composing a whole 480 x 640 frame (rows, bars, status strip) against its floor, one memcpy of
+// the frame's pixels; and the same frame over a page of 10 and of 1000 items, whose costs should
+// match: only the visible rows are drawn.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tarvel/catalogue/item_store.h"
+#include "Tarvel/interaction/list_geometry.h"
+#include "Tarvel/presentation/compose_frame.h"
+#include "Tarvel/presentation/screen_layout.h"
+#include "Tarvel/shell/launcher_app.h"
+#include "Tarvel/shell/message_map.h"
+#include "Tarvel/shell/navigation.h"
+#include "host/testing.h"
+#include "shared/settings/settings_store.h"
+#include "shared/skin/skin.h"
+
+namespace {
+
+const int WIDTH = 480;
+const int HEIGHT = 640;
+
+AppSettings settings = {};
+std::vector<ShortcutItem> records;
+HWND window = NULL;
+
+void SetUpLauncher(const std::string& device) {
+    std::filesystem::create_directories(device + "/Program Files/Tarvel");
+    std::filesystem::copy_file(TARVEL_SOURCE_DIR "/assets/default.png", device + "/Program Files/Tarvel/default.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    HostStartTest(device, WIDTH, HEIGHT);
+    settings.fullScreen = 1;
+    CopyText(settings.skinPath, TEXT("\\Program Files\\Tarvel\\default.png"));
+    appSettings = &settings;
+    displayScale = 2;
+    CreateFontTable();
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = TEXT("TarvelBench");
+    RegisterClassW(&windowClass);
+    window = CreateWindowExW(0, TEXT("TarvelBench"), TEXT("Tarvel"), WS_POPUP, 0, 0, WIDTH, HEIGHT, NULL, NULL, NULL,
+                             NULL);
+    SHFullScreen(window, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
+    BuildScreen(window);
+}
+
+// The Applications root page holding count items.
+void LoadItems(int count) {
+    records.assign(count, ShortcutItem{});
+    for (int i = 0; i < count; i++) {
+        records[i].tag = 1;
+        records[i].kind = 1;
+        FormatText(records[i].name, TEXT("Application %d"), i);
+    }
+    itemStore.records = records.data();
+    itemStore.count = count;
+    navStack[0] = PageFrame{};
+    navStack[0].category = -1;
+    CopyText(navStack[0].item.name, TEXT("Applications"));
+    navStack[1] = PageFrame{};
+    navStack[1].category = 2;
+    navDepth = 1;
+    LayoutPage();
+}
+
+void BM_MemcpyFrame(benchmark::State& state) {
+    std::vector<uint32_t> from(WIDTH * HEIGHT, 0x203040), to(WIDTH * HEIGHT);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ComposeFrame(benchmark::State& state) {
+    LoadItems(static_cast<int>(state.range(0)));
+    // Halfway down the page, so that a long page is not drawn from its first row.
+    LONG scroll = listGeometry.maxScroll / 2;
+    for (auto _ : state) {
+        ComposeFrame(frameBuffer.dc, screenLayout.clientRect, scroll);
+        benchmark::DoNotOptimize(GetPixel(frameBuffer.dc, 1, 1));
+    }
+}
+
+BENCHMARK(BM_MemcpyFrame);
+BENCHMARK(BM_ComposeFrame)->Arg(13)->Arg(10)->Arg(1000);
+
+// Keeps each run's time per iteration to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                nanoseconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string device = (std::filesystem::temp_directory_path() / "tarvel-bench-compose").string();
+    SetUpLauncher(device);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double floor = reporter.nanoseconds["BM_MemcpyFrame"];
+    double whole = reporter.nanoseconds["BM_ComposeFrame/13"];
+    double shortPage = reporter.nanoseconds["BM_ComposeFrame/10"];
+    double longPage = reporter.nanoseconds["BM_ComposeFrame/1000"];
+    if (floor > 0 && shortPage > 0) {
+        std::printf("\nfloor (memcpy of a %dx%d frame): %.1f us\n", WIDTH, HEIGHT, floor / 1000);
+        std::printf("ComposeFrame, 13 items:         %.1f us  ratio %.2fx (aim <= 6x)\n", whole / 1000,
+                    whole / floor);
+        std::printf("ComposeFrame, 10 vs 1000 items: %.1f us vs %.1f us  ratio %.2fx (aim: about 1x)\n",
+                    shortPage / 1000, longPage / 1000, longPage / shortPage);
+    }
+    std::filesystem::remove_all(device);
+    benchmark::Shutdown();
+    return 0;
+}
