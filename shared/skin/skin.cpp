@@ -10,11 +10,14 @@ struct FallbackRegion {
 };
 
 // Shown when the skin picture cannot be read: a dark neutral face on which every text the two
-// programs draw still reads. Icons are left out; an empty battery and dark bars read as "unknown".
+// programs draw still reads. The strip's pictures are all its background, so no icon shows,
+// but the battery still fills as a plain bar.
 const FallbackRegion FALLBACK_REGIONS[] = {
     {0, 0, 240, 125, RGB(30, 32, 36)},
-    {208, 0, 4, 16, RGB(18, 19, 22)},     // strip background
-    {212, 0, 1, 16, RGB(230, 230, 230)},  // strip text colour
+    {0, 0, 240, 16, RGB(18, 19, 22)},     // strip background behind every picture
+    {212, 0, 1, 1, RGB(230, 230, 230)},   // strip text colour
+    {220, 4, 1, 8, RGB(200, 200, 200)},   // battery fill
+    {236, 4, 1, 8, RGB(52, 55, 62)},      // battery empty
     {0, 16, 240, 24, RGB(56, 60, 68)},    // title bar
     {0, 40, 240, 40, RGB(40, 42, 48)},    // tabs
     {0, 80, 240, 40, RGB(64, 68, 78)},    // highlighted tabs
