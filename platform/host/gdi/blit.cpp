@@ -58,16 +58,6 @@ void LimitToSource(long long* first, long long* last, long long destStart, long 
     // The map is monotonic, so the ends decide; the loops above run only over the stray edge.
 }
 
-inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t a) {
-    // (s * a + d * (255 - a)) / 255, rounded, two channels per 32-bit lane pair.
-    uint32_t b = 255 - a;
-    uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * b + 0x00800080;
-    uint32_t g = (s & 0x0000FF00) * a + (d & 0x0000FF00) * b + 0x00008000;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    g = ((g + ((g >> 8) & 0x00FFFF00)) >> 8) & 0x0000FF00;
-    return rb | g;
-}
-
 }  // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {

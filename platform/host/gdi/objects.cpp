@@ -172,6 +172,8 @@ void ReadScreenEnvironment() {
 
 }  // namespace
 
+void* GdiAdd(std::unique_ptr<GdiObject> object) { return AddObject(std::move(object)); }
+
 GdiObject* GdiFind(const void* handle) {
     if (!handle) return nullptr;
     std::lock_guard<std::mutex> guard(tableLock);

@@ -57,6 +57,7 @@ struct GdiObject {
     std::variant<GdiBitmap, GdiBrush, GdiPen, GdiFont, GdiRegion, GdiDc> body;
 };
 
+void* GdiAdd(std::unique_ptr<GdiObject> object);
 GdiObject* GdiFind(const void* handle);
 template <typename T>
 T* GdiFindOf(const void* handle) {
@@ -77,6 +78,16 @@ inline uint32_t PixelOfColor(COLORREF color) {
 }
 inline COLORREF ColorOfPixel(uint32_t pixel) {
     return ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+}
+
+// (s * a + d * (255 - a)) / 255 rounded, per channel; two channels share each 32-bit product.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t a) {
+    uint32_t b = 255 - a;
+    uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * b + 0x00800080;
+    uint32_t g = (s & 0x0000FF00) * a + (d & 0x0000FF00) * b + 0x00008000;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    g = ((g + ((g >> 8) & 0x00FFFF00)) >> 8) & 0x0000FF00;
+    return rb | g;
 }
 
 inline RECT IntersectRects(const RECT& a, const RECT& b) {

@@ -1,0 +1,253 @@
+// Fonts through fontconfig and FreeType, sized by the cell height rule of the device: a positive
+// LOGFONTW height is the OS/2 win ascent plus win descent, a negative one the em height.
+#include "platform/host/gdi/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "platform/host/internal/utf.h"
+
+std::recursive_mutex fontLock;
+
+namespace {
+
+// Debian's fonts-wine puts Tahoma here, a folder fontconfig does not index by default.
+constexpr char WINE_FONT_FOLDER[] = "/usr/share/wine/fonts";
+// When the asked face is missing: a face every Debian desktop has, then any sans.
+constexpr char FALLBACK_FAMILY[] = "DejaVu Sans";
+constexpr char LAST_FAMILY[] = "sans-serif";
+// The face the device uses when none is named.
+constexpr char DEFAULT_FAMILY[] = "Tahoma";
+constexpr int DEFAULT_EM = 12;
+constexpr int MAX_CELL = 2048;
+// Stem width of a bold 'l', in em. A bold face whose stems are thinner than BOLD_STEM_MIN (Wine's
+// Tahoma Bold has the regular outlines with bold advances) is thickened to BOLD_STEM.
+constexpr double BOLD_STEM = 0.17;
+constexpr double BOLD_STEM_MIN = 0.13;
+
+FT_Library library;
+bool libraryReady;
+bool libraryFailed;
+uint64_t renderCount;
+
+using FaceKey = std::tuple<std::string, int, long, bool, bool, bool>;
+std::map<FaceKey, std::weak_ptr<FontFace>> faces;
+std::set<std::string> reportedMissing;
+
+bool StartLibraries() {
+    if (libraryReady) return true;
+    if (libraryFailed) return false;
+    if (FT_Init_FreeType(&library) != 0 || !FcInit()) {
+        libraryFailed = true;
+        std::fprintf(stderr, "tarvel: fonts unavailable (FreeType or fontconfig did not start)\n");
+        return false;
+    }
+    FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(WINE_FONT_FOLDER));
+    libraryReady = true;
+    return true;
+}
+
+struct Match {
+    std::string file;
+    int index = 0;
+    int slant = FC_SLANT_ROMAN;
+};
+
+// The best scalable font of the family; false when fontconfig offers another family instead
+// (unless any family will do).
+bool MatchFamily(const std::string& family, bool bold, bool italic, bool anyFamily, Match* match) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!found) return false;
+    bool ok = anyFamily;
+    FcChar8* name = nullptr;
+    for (int i = 0; !ok && FcPatternGetString(found, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        ok = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
+    FcChar8* file = nullptr;
+    FcBool scalable = FcFalse;
+    FcPatternGetBool(found, FC_SCALABLE, 0, &scalable);
+    if (ok && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && scalable) {
+        match->file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(found, FC_INDEX, 0, &match->index);
+        FcPatternGetInteger(found, FC_SLANT, 0, &match->slant);
+    } else {
+        ok = false;
+    }
+    FcPatternDestroy(found);
+    return ok;
+}
+
+bool FindFont(const std::string& family, bool bold, bool italic, Match* match) {
+    if (MatchFamily(family, bold, italic, false, match)) return true;
+    if (reportedMissing.insert(family).second)
+        std::fprintf(stderr, "tarvel: font \"%s\" not found, drawing with %s\n", family.c_str(), FALLBACK_FAMILY);
+    return MatchFamily(FALLBACK_FAMILY, bold, italic, false, match) ||
+           MatchFamily(LAST_FAMILY, bold, italic, true, match);
+}
+
+long Round(double value) { return std::lround(value); }
+
+// Sizes the face and fills the cell metrics; false when the font cannot be sized.
+bool SizeFace(FontFace* font, FT_Face face, LONG height) {
+    TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    double units = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+    double winAscent = os2 ? os2->usWinAscent : face->ascender;
+    double winDescent = os2 ? os2->usWinDescent : -face->descender;
+    if (winAscent + winDescent <= 0) {
+        winAscent = units * 0.8;
+        winDescent = units * 0.2;
+    }
+    double cellUnits = winAscent + winDescent;
+    if (height == 0) height = -DEFAULT_EM;
+    double em;  // pixels
+    if (height > 0) {
+        if (height > MAX_CELL) height = MAX_CELL;
+        em = height * units / cellUnits;
+        font->ascent = static_cast<int>(Round(height * winAscent / cellUnits));
+        font->descent = height - font->ascent;
+    } else {
+        em = height < -MAX_CELL ? MAX_CELL : -static_cast<double>(height);
+        font->ascent = static_cast<int>(Round(winAscent * em / units));
+        font->descent = static_cast<int>(Round(winDescent * em / units));
+    }
+    font->height = font->ascent + font->descent;
+    font->emPixels = static_cast<int>(Round(em));
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(Round(em * 64)), 72, 72) != 0) return false;
+    double scale = em / units;
+    if (font->emboldenStrength > 0) {
+        FT_Pos strength = 0;
+        if (FT_Load_Char(face, 'l', FT_LOAD_NO_SCALE) == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&face->glyph->outline, &box);
+            double stem = (box.xMax - box.xMin) / units;
+            if (stem < BOLD_STEM_MIN) strength = static_cast<FT_Pos>(Round((BOLD_STEM - stem) * em * 64));
+        }
+        font->emboldenStrength = strength;
+        font->emboldenAdvance = !os2 || os2->usWeightClass < FW_SEMIBOLD;
+    }
+    font->internalLeading = font->height - font->emPixels;
+    if (hhea) {
+        double gap = hhea->Line_Gap - (cellUnits - (hhea->Ascender - hhea->Descender));
+        font->externalLeading = gap > 0 ? static_cast<int>(Round(gap * scale)) : 0;
+    }
+    font->aveCharWidth = os2 && os2->xAvgCharWidth > 0 ? static_cast<int>(Round(os2->xAvgCharWidth * scale))
+                                                        : font->emPixels / 2;
+    font->maxCharWidth = static_cast<int>(Round((face->bbox.xMax - face->bbox.xMin) * scale));
+    return true;
+}
+
+void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
+    *glyph = Glyph{};
+    FT_Face face = static_cast<FT_Face>(font->face);
+    if (codePoint < 0x20) return;  // control characters take no room
+    // Embedded bitmaps are one-bit pictures: only non-antialiased text uses them.
+    FT_Int32 flags = font->mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), flags) != 0) return;
+    FT_GlyphSlot slot = face->glyph;
+    FT_Pos advance = slot->advance.x;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (font->emboldenStrength > 0) {
+            FT_Outline_EmboldenXY(&slot->outline, font->emboldenStrength, font->emboldenStrength / 2);
+            FT_Outline_Translate(&slot->outline, 0, font->emboldenStrength / 4);
+            if (font->emboldenAdvance) advance += font->emboldenStrength;
+        }
+        if (font->oblique) FT_GlyphSlot_Oblique(slot);
+    }
+    glyph->advance = static_cast<int>((advance + 32) >> 6);
+    ++renderCount;
+    if (FT_Render_Glyph(slot, font->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
+    glyph->left = slot->bitmap_left;
+    glyph->top = slot->bitmap_top;
+    glyph->width = static_cast<int>(bitmap.width);
+    glyph->rows = static_cast<int>(bitmap.rows);
+    glyph->coverage.resize(static_cast<size_t>(glyph->width) * glyph->rows);
+    for (int y = 0; y < glyph->rows; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        uint8_t* out = &glyph->coverage[static_cast<size_t>(y) * glyph->width];
+        for (int x = 0; x < glyph->width; ++x) {
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            else
+                out[x] = row[x];
+        }
+    }
+}
+
+}  // namespace
+
+FontFace::~FontFace() {
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    if (face) FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+std::shared_ptr<FontFace> RealizeFont(const LOGFONTW& log) {
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    if (!StartLibraries()) return nullptr;
+    size_t length = 0;
+    while (length < LF_FACESIZE && log.lfFaceName[length]) ++length;
+    std::string family = length ? HostToUtf8(log.lfFaceName, length) : DEFAULT_FAMILY;
+    bool bold = log.lfWeight >= FW_SEMIBOLD;
+    bool italic = log.lfItalic != 0;
+    bool mono = log.lfQuality == NONANTIALIASED_QUALITY;
+
+    Match match;
+    if (!FindFont(family, bold, italic, &match)) return nullptr;
+    bool oblique = italic && match.slant == FC_SLANT_ROMAN;
+    FaceKey key{match.file, match.index, static_cast<long>(log.lfHeight), mono, bold, oblique};
+    if (auto existing = faces[key].lock()) return existing;
+
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0) return nullptr;
+    auto font = std::make_shared<FontFace>();
+    font->face = face;
+    font->mono = mono;
+    font->emboldenStrength = bold ? 1 : 0;  // sized in SizeFace from the face's own stems
+    font->oblique = oblique;
+    font->weight = bold ? FW_BOLD : FW_NORMAL;
+    if (log.lfWeight > 0) font->weight = log.lfWeight;
+    if (!SizeFace(font.get(), face, log.lfHeight)) return nullptr;
+    faces[key] = font;
+    return font;
+}
+
+const Glyph& FontGlyph(FontFace* font, uint32_t codePoint) {
+    if (codePoint < 256) {
+        if (!font->rendered[codePoint]) {
+            Render(font, codePoint, &font->latin[codePoint]);
+            font->rendered[codePoint] = true;
+        }
+        return font->latin[codePoint];
+    }
+    auto found = font->others.find(codePoint);
+    if (found != font->others.end()) return found->second;
+    Glyph& glyph = font->others[codePoint];
+    Render(font, codePoint, &glyph);
+    return glyph;
+}
+
+uint64_t FontRenderCount() {
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    return renderCount;
+}

@@ -1,0 +1,51 @@
+// Fonts of the gdi module: a face found with fontconfig, sized the way the device measures a cell,
+// and its rendered glyphs.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/api/gdi.h"
+
+struct Glyph {
+    int left;     // from the pen position to the first column
+    int top;      // from the baseline up to the first row
+    int width;
+    int rows;
+    int advance;  // whole pixels
+    std::vector<uint8_t> coverage;  // width x rows, 0 (none) to 255 (full)
+};
+
+struct FontFace {
+    void* face;  // FT_Face
+    bool mono;
+    long emboldenStrength;  // 26.6 pixels added to stem widths; 0 for a face drawn as it is
+    bool emboldenAdvance;   // a regular face made bold takes more room; a bold face has it already
+    bool oblique;
+    int emPixels;
+    int ascent;
+    int descent;
+    int height;
+    int internalLeading;
+    int externalLeading;
+    int aveCharWidth;
+    int maxCharWidth;
+    int weight;
+    bool rendered[256];  // the Latin-1 glyphs sit in a table, the rest in the map
+    Glyph latin[256];
+    std::unordered_map<uint32_t, Glyph> others;
+    ~FontFace();
+};
+
+// Held around every use of a FontFace and of FreeType.
+extern std::recursive_mutex fontLock;
+
+// The face for a LOGFONTW, shared between fonts that ask for the same thing; null when no font
+// at all can be loaded.
+std::shared_ptr<FontFace> RealizeFont(const LOGFONTW& log);
+// The rendered glyph of a code point (cached); never null.
+const Glyph& FontGlyph(FontFace* face, uint32_t codePoint);
+// How many times FreeType rendered a glyph, to see the cache at work.
+uint64_t FontRenderCount();

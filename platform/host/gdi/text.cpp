@@ -1,0 +1,251 @@
+// Text: CreateFontIndirectW, ExtTextOutW, DrawTextW and the measuring calls.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/host/gdi/font.h"
+#include "platform/host/gdi/objects.h"
+
+namespace {
+
+// A text as code points, with the advance each one takes (from the font, or the caller's dx).
+struct Run {
+    std::vector<uint32_t> codes;
+    std::vector<int> advances;
+    long long width = 0;
+};
+
+void BuildRun(FontFace* face, const WCHAR* text, size_t count, const INT* dx, Run* run) {
+    run->codes.clear();
+    run->advances.clear();
+    run->width = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t code = text[i];
+        int given = dx ? dx[i] : 0;
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+            if (dx) given += dx[i];
+        }
+        int advance = dx ? given : FontGlyph(face, code).advance;
+        run->codes.push_back(code);
+        run->advances.push_back(advance);
+        run->width += advance;
+    }
+}
+
+void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long long penX, long long baseline,
+               uint32_t color) {
+    long long left = penX + glyph.left, top = baseline - glyph.top;
+    long long x0 = std::max<long long>(left, clip.left), x1 = std::min<long long>(left + glyph.width, clip.right);
+    long long y0 = std::max<long long>(top, clip.top), y1 = std::min<long long>(top + glyph.rows, clip.bottom);
+    for (long long y = y0; y < y1; ++y) {
+        const uint8_t* cover = &glyph.coverage[static_cast<size_t>((y - top) * glyph.width + (x0 - left))];
+        uint32_t* out = surface->pixels + y * surface->pitch;
+        for (long long x = x0; x < x1; ++x, ++cover) {
+            uint32_t c = *cover;
+            if (c == 255)
+                out[x] = color;
+            else if (c)
+                out[x] = BlendPixel(color, out[x], c);
+        }
+    }
+}
+
+// Draws the run with its cell's top-left at (left, top), inside clip; an opaque background
+// fills the cell first.
+void DrawRun(GdiDc* dc, FontFace* face, const Run& run, long long left, long long top, const RECT& clip) {
+    HostSurface* surface = GdiSurface(dc);
+    if (dc->bkMode == OPAQUE) {
+        RECT cell = IntersectRects(clip, RECT{static_cast<LONG>(std::clamp<long long>(left, INT32_MIN, INT32_MAX)),
+                                              static_cast<LONG>(std::clamp<long long>(top, INT32_MIN, INT32_MAX)),
+                                              static_cast<LONG>(std::clamp<long long>(left + run.width, INT32_MIN, INT32_MAX)),
+                                              static_cast<LONG>(std::clamp<long long>(top + face->height, INT32_MIN, INT32_MAX))});
+        if (!RectEmpty(cell)) GdiFillPixels(surface, cell, PixelOfColor(dc->bkColor));
+    }
+    if (RectEmpty(clip) || top >= clip.bottom || top + face->height + face->emPixels < clip.top) return;
+    uint32_t color = PixelOfColor(dc->textColor);
+    long long pen = left, baseline = top + face->ascent;
+    for (size_t i = 0; i < run.codes.size(); ++i) {
+        if (pen >= clip.right + face->emPixels * 2) break;  // nothing further can show
+        const Glyph& glyph = FontGlyph(face, run.codes[i]);
+        if (!glyph.coverage.empty()) DrawGlyph(surface, clip, glyph, pen, baseline, color);
+        pen += run.advances[i];
+    }
+}
+
+size_t LengthOf(const WCHAR* text, int count) {
+    if (!text) return 0;
+    if (count >= 0) return static_cast<size_t>(count);
+    size_t length = 0;
+    while (text[length]) ++length;
+    return length;
+}
+
+// Without DT_NOPREFIX, "&&" shows one '&' and a single '&' shows nothing (it would underline
+// the next character).
+std::u16string StripPrefixes(const WCHAR* text, size_t length) {
+    std::u16string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < length && text[i + 1] == u'&') {
+                out.push_back(u'&');
+                ++i;
+            }
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::vector<std::u16string> SplitLines(const std::u16string& text, bool singleLine) {
+    std::vector<std::u16string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        WCHAR c = text[i];
+        if (!singleLine && (c == u'\r' || c == u'\n')) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            lines.emplace_back();
+            continue;
+        }
+        lines.back().push_back(c);
+    }
+    return lines;
+}
+
+}  // namespace
+
+FontFace* GdiDcFace(GdiDc* dc) {
+    GdiFont* font = GdiFindOf<GdiFont>(dc->font);
+    if (!font) return nullptr;
+    if (!font->face) font->face = RealizeFont(font->log);
+    return font->face.get();
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* log) {
+    if (!log) return nullptr;
+    std::shared_ptr<FontFace> face = RealizeFont(*log);
+    if (!face) return nullptr;
+    auto object = std::make_unique<GdiObject>();
+    object->body = GdiFont{*log, std::move(face)};
+    return static_cast<HFONT>(GdiAdd(std::move(object)));
+}
+
+BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
+    GdiDc* dc = GdiFindDc(handle);
+    HostSurface* surface = GdiSurface(dc);
+    if (!surface) return FALSE;
+    if (count > 0 && !text) return FALSE;
+    RECT clip = GdiClip(dc);
+    if ((options & ETO_OPAQUE) && rect) {
+        RECT fill = IntersectRects(clip, *rect);
+        if (!RectEmpty(fill)) GdiFillPixels(surface, fill, PixelOfColor(dc->bkColor));
+    }
+    if (count == 0) return TRUE;
+    if ((options & ETO_CLIPPED) && rect) clip = IntersectRects(clip, *rect);
+
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    FontFace* face = GdiDcFace(dc);
+    if (!face) return FALSE;
+    thread_local Run run;
+    BuildRun(face, text, count, dx, &run);
+    long long left = x, top = y;
+    UINT align = dc->textAlign;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left -= run.width / 2;
+    else if (align & TA_RIGHT)
+        left -= run.width;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top -= face->ascent;
+    else if (align & TA_BOTTOM)
+        top -= face->height;
+    DrawRun(dc, face, run, left, top, clip);
+    return TRUE;
+}
+
+int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
+    GdiDc* dc = GdiFindDc(handle);
+    HostSurface* surface = GdiSurface(dc);
+    if (!surface || !rect || (!text && count != 0)) return 0;
+    size_t length = LengthOf(text, count);
+    std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(text, length) : StripPrefixes(text, length);
+    std::vector<std::u16string> lines = SplitLines(shown, (format & DT_SINGLELINE) != 0);
+
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    FontFace* face = GdiDcFace(dc);
+    if (!face) return 0;
+    std::vector<Run> runs(lines.size());
+    long long widest = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        BuildRun(face, lines[i].data(), lines[i].size(), nullptr, &runs[i]);
+        widest = std::max(widest, runs[i].width);
+    }
+    long long blockHeight = static_cast<long long>(face->height) * static_cast<long long>(lines.size());
+    if (format & DT_CALCRECT) {
+        rect->right = static_cast<LONG>(rect->left + widest);
+        rect->bottom = static_cast<LONG>(rect->top + blockHeight);
+        return static_cast<int>(blockHeight);
+    }
+
+    // The vertical placement applies to the whole block, one line or many.
+    long long top = rect->top;
+    if (format & DT_BOTTOM)
+        top = rect->bottom - blockHeight;
+    else if (format & DT_VCENTER)
+        top = rect->top + (static_cast<long long>(rect->bottom) - rect->top) / 2 - blockHeight / 2;
+    RECT clip = GdiClip(dc);
+    if (!(format & DT_NOCLIP)) clip = IntersectRects(clip, *rect);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        long long left = rect->left;
+        if (format & DT_CENTER)
+            left = rect->left + (static_cast<long long>(rect->right) - rect->left - runs[i].width) / 2;
+        else if (format & DT_RIGHT)
+            left = rect->right - runs[i].width;
+        DrawRun(dc, face, runs[i], left, top + static_cast<long long>(i) * face->height, clip);
+    }
+    if (format & (DT_VCENTER | DT_BOTTOM)) return static_cast<int>(top - rect->top + blockHeight);
+    return static_cast<int>(blockHeight);
+}
+
+BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, int count, LPSIZE size) {
+    GdiDc* dc = GdiFindDc(handle);
+    if (!dc || !size || count < 0 || (count > 0 && !text)) return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    FontFace* face = GdiDcFace(dc);
+    if (!face) return FALSE;
+    Run run;
+    BuildRun(face, text, static_cast<size_t>(count), nullptr, &run);
+    size->cx = static_cast<LONG>(run.width);
+    size->cy = face->height;
+    return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC handle, LPTEXTMETRICW metrics) {
+    GdiDc* dc = GdiFindDc(handle);
+    if (!dc || !metrics) return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    FontFace* face = GdiDcFace(dc);
+    if (!face) return FALSE;
+    GdiFont* font = GdiFindOf<GdiFont>(dc->font);
+    TEXTMETRICW tm{};
+    tm.tmHeight = face->height;
+    tm.tmAscent = face->ascent;
+    tm.tmDescent = face->descent;
+    tm.tmInternalLeading = face->internalLeading;
+    tm.tmExternalLeading = face->externalLeading;
+    tm.tmAveCharWidth = face->aveCharWidth;
+    tm.tmMaxCharWidth = face->maxCharWidth;
+    tm.tmWeight = face->weight;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = font && font->log.lfItalic ? 255 : 0;
+    tm.tmPitchAndFamily = 0x01 | 0x02 | 0x04 | 0x20;  // variable pitch, vector, TrueType, swiss
+    tm.tmCharSet = font ? font->log.lfCharSet : DEFAULT_CHARSET;
+    *metrics = tm;
+    return TRUE;
+}

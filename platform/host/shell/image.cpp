@@ -1,0 +1,104 @@
+// SHLoadImageFile: a PNG of the device decoded with libpng into a 32-bit bitmap. Alpha is
+// dropped (the pictures drawn here have none that matters); a picture that cannot be decoded
+// gives no bitmap.
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#include "platform/host/api/gdi.h"
+#include "platform/host/api/shell.h"
+#include "platform/host/internal/device.h"
+#include "platform/host/internal/surface.h"
+
+namespace {
+
+// Larger pictures are refused before any pixel memory is taken.
+constexpr png_uint_32 MAX_SIDE = 4096;
+// Text and other ancillary chunks may not make the decoder hold more than this.
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = 8u * 1024 * 1024;
+
+struct Decode {
+    FILE* file;
+    png_structp png;
+    png_infop info;
+    HBITMAP bitmap;
+    png_bytep* rows;
+};
+
+void OnWarning(png_structp, png_const_charp) {}
+// A bad picture is an ordinary outcome here: no message, back to Run's setjmp.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Everything between setjmp and its longjmp lives in `decode`, never in locals of this frame.
+bool Run(Decode* decode) {
+    if (setjmp(png_jmpbuf(decode->png))) return false;
+    png_structp png = decode->png;
+    png_infop info = decode->info;
+    png_init_io(png, decode->file);
+    png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+    png_set_chunk_malloc_max(png, MAX_CHUNK_BYTES);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE) return false;
+
+    // Every kind of PNG becomes 8-bit RGB in the bitmap's pixel layout (0x00RRGGBB words).
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) return false;
+
+    decode->bitmap = CreateCompatibleBitmap(nullptr, static_cast<int>(width), static_cast<int>(height));
+    HostSurface* surface = HostSurfaceOfBitmap(decode->bitmap);
+    if (!surface) return false;
+    decode->rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * height));
+    for (png_uint_32 y = 0; y < height; ++y)
+        decode->rows[y] = reinterpret_cast<png_bytep>(surface->pixels + static_cast<size_t>(y) * surface->pitch);
+    png_read_image(png, decode->rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+HBITMAP SHLoadImageFile(LPCWSTR fileName) {
+    std::string path;
+    if (!fileName || !HostMapDevicePath(fileName, &path)) return nullptr;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+
+    png_byte signature[8];
+    bool isPng = std::fread(signature, 1, sizeof signature, file) == sizeof signature &&
+                 png_sig_cmp(signature, 0, sizeof signature) == 0;
+    if (!isPng || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+
+    Decode decode{file, nullptr, nullptr, nullptr, nullptr};
+    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (decode.png) decode.info = png_create_info_struct(decode.png);
+    bool ok = decode.info && Run(&decode);
+    if (decode.rows) png_free(decode.png, decode.rows);
+    png_destroy_read_struct(decode.png ? &decode.png : nullptr, decode.info ? &decode.info : nullptr, nullptr);
+    std::fclose(file);
+    if (!ok && decode.bitmap) {
+        DeleteObject(decode.bitmap);
+        decode.bitmap = nullptr;
+    }
+    return decode.bitmap;
+}
