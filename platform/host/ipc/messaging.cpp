@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,6 +376,27 @@ bool AskAbout(HWND window, Kind kind, UINT message, WPARAM wParam, LPARAM lParam
 
 void StopAtExit() { HostStopMessaging(); }
 
+// A program ended by a signal leaves no socket or window list behind.
+char socketPathForSignal[PATH_MAX];
+char windowsPathForSignal[PATH_MAX];
+
+void RemoveOnSignal(int signal) {
+    unlink(socketPathForSignal);
+    unlink(windowsPathForSignal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void CleanUpOnSignals() {
+    std::snprintf(socketPathForSignal, sizeof socketPathForSignal, "%s", SocketPath(getpid()).c_str());
+    std::snprintf(windowsPathForSignal, sizeof windowsPathForSignal, "%s", WindowsPath(getpid()).c_str());
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current;
+        // A handler the program set stays; only the default ending is taken over.
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(signal, RemoveOnSignal);
+    }
+}
+
 }  // namespace
 
 bool HostMessageMayCross(UINT message) {
@@ -422,6 +444,7 @@ void HostStartMessaging() {
     if (!registered) {
         registered = true;
         std::atexit(StopAtExit);
+        CleanUpOnSignals();
     }
     HostAdvertiseWindows();
 }

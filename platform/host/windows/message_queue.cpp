@@ -220,8 +220,9 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HostWindow* record = HostFindWindow(window);
+    // On its own thread a window takes messages up to the end of its WM_DESTROY.
+    if (record && record->queue->thread == std::this_thread::get_id()) return record->proc(window, message, wParam, lParam);
     if (record && !record->destroying) {
-        if (record->queue->thread == std::this_thread::get_id()) return record->proc(window, message, wParam, lParam);
         // Another thread of this process: queue it there and answer what it sends us meanwhile.
         struct Answer {
             std::mutex lock;

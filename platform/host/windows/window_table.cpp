@@ -257,7 +257,8 @@ BOOL DestroyWindow(HWND handle) {
 
 BOOL IsWindow(HWND handle) {
     if (!handle) return FALSE;
-    if (HostWindow* window = HostFindWindow(handle)) return !window->destroying;
+    // Still a window while its WM_DESTROY runs, as on the platform.
+    if (HostFindWindow(handle)) return TRUE;
     return HostIsRemoteWindow(handle) ? TRUE : FALSE;
 }
 
