@@ -190,7 +190,7 @@ TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
     ASSERT_TRUE(WaitForFile(launcherUp));
     std::string settingsUp = Capture("settings.png");
     Process settings(device, SETTINGS, Script("settings.txt", "wait 300\ncapture " + settingsUp + "\nsleep 3000\nquit\n"));
-    // The launcher ends long before its own script would end it, and is not started again.
+    // The launcher ends long before its own script would end it.
     EXPECT_EQ(launcher.Wait(20), 0);
     EXPECT_TRUE(WaitForFile(settingsUp));
     EXPECT_EQ(settings.Wait(), 0);

@@ -96,6 +96,15 @@ TEST_F(Touch, SpeedsStayFiniteWhenNoTimePassed) {
     EXPECT_EQ(settingsView.scrollPos, 0);
 }
 
+TEST_F(Touch, ATapJustAboveTheFirstRowOfAListPulledDownLessThanARowIsOnTheFirstRow) {
+    Start();
+    Drag(120, RowCentre(2), RowCentre(2) + 20);
+    ASSERT_EQ(settingsView.scrollPos, -20);
+    // Before the glide back moves it: the gap above row 0 is 20 pixels high.
+    Tap(120, settingsView.listArea.top + 5);
+    EXPECT_EQ(Stored("ExitOnMinimize"), std::u16string(u"1"));
+}
+
 TEST_F(Touch, KeysDoNothing) {
     Start();
     HostKey(VK_DOWN);
