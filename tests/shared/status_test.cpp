@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/testing.h"
 #include "shared/skin/skin.h"
 #include "shared/status/status_bar.h"
 #include "skin_fixture.h"
@@ -259,6 +260,72 @@ TEST(StatusBar, StripDrawnAnywhereKeepsItsLayout) {
     EXPECT_EQ(Rgb(GetPixel(target.dc, 29, 25)), 0u);
     EXPECT_EQ(Rgb(GetPixel(target.dc, 100, 19)), 0u);
     EXPECT_EQ(Rgb(GetPixel(target.dc, 100, 36)), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<LPARAM> statusChanges;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_STATUSCHANGE) {
+        statusChanges.push_back(lParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(StatusBar, EachWatchedValueNotifiesWithItsMaskBitUntilClosed) {
+    StatusHost host(1);
+    SetDword(HKEY_LOCAL_MACHINE, BATTERY, TEXT("Main"), 50u << 16);
+    SetString(HKEY_LOCAL_MACHINE, PHONE, TEXT("Current Operator Name"), TEXT("Nordnet"));
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.lpszClassName = TEXT("StatusTestWindow");
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, TEXT("StatusTestWindow"), TEXT(""), WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL,
+                                  NULL);
+    ASSERT_NE(window, nullptr);
+    RegisterStatusNotifications(window);
+    for (HREGNOTIFY handle : statusBar.notifyHandles) EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(statusBar.batteryLevel, 11) << "everything is read once at registration";
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(statusBar.operatorName)), u"Nordnet");
+    HostPumpMessages();
+    statusChanges.clear();
+
+    struct Change {
+        HKEY root;
+        const WCHAR* path;
+        const WCHAR* name;
+        LPARAM bit;
+    } changes[] = {
+        {HKEY_LOCAL_MACHINE, PHONE, TEXT("Signal Strength Raw"), STATUS_SIGNAL},
+        {HKEY_LOCAL_MACHINE, BATTERY, TEXT("Main"), STATUS_BATTERY},
+        {HKEY_LOCAL_MACHINE, HARDWARE, TEXT("Bluetooth"), STATUS_BLUETOOTH},
+        {HKEY_CURRENT_USER, OVERRIDES, TEXT("Mode"), STATUS_RINGMODE},
+        {HKEY_LOCAL_MACHINE, HARDWARE, TEXT("WiFi"), STATUS_WIFI_DATA},
+        {HKEY_LOCAL_MACHINE, CONNECTIONS, TEXT("Count"), STATUS_WIFI_DATA},
+        {HKEY_LOCAL_MACHINE, TEXT("System\\State\\DateTime"), TEXT("Time"), STATUS_TIME},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.bit);
+        SetDword(c.root, c.path, c.name, 7);
+        HostPumpMessages();
+        EXPECT_EQ(statusChanges, std::vector<LPARAM>{c.bit});
+        statusChanges.clear();
+    }
+    // The operator name is read only at registration.
+    SetString(HKEY_LOCAL_MACHINE, PHONE, TEXT("Current Operator Name"), TEXT("Other"));
+    HostPumpMessages();
+    EXPECT_TRUE(statusChanges.empty());
+
+    CloseStatusNotifications();
+    for (HREGNOTIFY handle : statusBar.notifyHandles) EXPECT_EQ(handle, nullptr);
+    SetDword(HKEY_LOCAL_MACHINE, BATTERY, TEXT("Main"), 90u << 16);
+    HostPumpMessages();
+    EXPECT_TRUE(statusChanges.empty());
+    DestroyWindow(window);
 }
 
 }  // namespace
