@@ -74,6 +74,39 @@ TEST_F(ComposeFrameTest, BandsAtBothScales) {
     }
 }
 
+// Row 0 at scale 1 spans y 40 to 76: separator on 75, the 20-pixel text cell from y 48.
+TEST_F(ComposeFrameTest, RowSeparatorAndTextCell) {
+    Open(240, 320);
+    Page(1);
+    Compose(0);
+    ASSERT_EQ(screenLayout.listRect.top, 40);
+    EXPECT_EQ(FramePixel(120, 75), SkinColor(SKIN_COLOR_SEPARATOR));
+    EXPECT_EQ(CountColour(RECT{0, 40, 240, 48}, SkinColor(SKIN_COLOR_ITEM_TEXT)), 0);
+    EXPECT_GT(CountColour(RECT{0, 48, 240, 68}, SkinColor(SKIN_COLOR_ITEM_TEXT)), 10);
+    EXPECT_EQ(CountColour(RECT{0, 68, 240, 76}, SkinColor(SKIN_COLOR_ITEM_TEXT)), 0);
+}
+
+// On a 320-pixel landscape bar the tabs centre on 32, 96, ... 288 and the filler column fills
+// the gaps between them.
+TEST_F(ComposeFrameTest, LandscapeCategoryBar) {
+    Open(320, 240);
+    Page(1);
+    Compose(0);
+    ASSERT_EQ(displayScale, 1);
+    LONG top = screenLayout.categoryBarRect.top;
+    for (int tab = 0; tab < 5; tab++) {
+        SCOPED_TRACE(tab);
+        int left = (2 * tab + 1) * 32 - 24;
+        EXPECT_TRUE(MatchesSkin(left, top, 48, 40, 48 * tab, tab == 2 ? 80 : 40));
+        for (int x : {left - 8, left - 1}) {
+            for (int y = 0; y < 40; y += 13) {
+                EXPECT_EQ(FramePixel(x, top + y), GetPixel(skinImage.skinDC, 0, 40 + y)) << x;
+            }
+        }
+    }
+    EXPECT_EQ(FramePixel(319, top + 20), GetPixel(skinImage.skinDC, 0, 60));
+}
+
 TEST_F(ComposeFrameTest, EmptyPageShowsBandAndCredit) {
     Open(240, 320);
     Page(0);
