@@ -12,7 +12,8 @@ ListGeometry listGeometry = {nullptr, 0, 0, 0, 0, 0, 26, {}};
 LONG selectedIndex = -1;
 
 // Room for count + 1 offsets. The array grows with the page instead of having a fixed size, so a
-// folder of any length lays out whole. False when memory runs out.
+// folder of any length lays out whole; it always exists, so that offset 0 of an empty page can be
+// read. New entries start at 0. False when memory runs out.
 static bool ReserveRowOffsets(LONG count) {
     if (count < listGeometry.rowCapacity) {
         return true;
@@ -26,6 +27,9 @@ static bool ReserveRowOffsets(LONG count) {
         return false;
     }
     listGeometry.rowOffsets = static_cast<LONG*>(grown);
+    for (LONG i = listGeometry.rowCapacity; i < wanted; i++) {
+        listGeometry.rowOffsets[i] = 0;
+    }
     listGeometry.rowCapacity = wanted;
     return true;
 }
@@ -38,7 +42,7 @@ void LayoutPage() {
         offset = -1;
     }
     LONG rowHeight = ROW_HEIGHT * displayScale;
-    if (count > 0 && !ReserveRowOffsets(count)) {
+    if (!ReserveRowOffsets(count)) {
         count = 0;
     }
     listGeometry.rowCount = count;
