@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -93,6 +94,21 @@ TEST(Processes, CreateProcessStartsTheProgramDirectly) {
     EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), exitCode);
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
+
+    // No descriptor of this process but the standard streams reaches the child.
+    int pipeEnds[2];
+    ASSERT_EQ(0, pipe(pipeEnds));
+    ASSERT_EQ(97, dup2(pipeEnds[1], 97));
+    InstallScript(device, "Windows/fds.exe",
+                  "#!/bin/sh\nif [ -e /proc/self/fd/97 ]; then echo open; else echo closed; fi > \"$TARVEL_DEVICE/fds.txt\"\n");
+    ASSERT_TRUE(CreateProcessW(u"\\Windows\\fds.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 10000));
+    EXPECT_EQ("closed\n", device.ReadFile("fds.txt"));
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    close(97);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
 
     // An environment block of its own replaces this process's; the device is passed on anyway.
     InstallScript(device, "Windows/env.exe", "#!/bin/sh\nprintf '%s|%s' \"$MARK\" \"$HOME\" > \"$TARVEL_DEVICE/env.txt\"\n");

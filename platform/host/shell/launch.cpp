@@ -174,6 +174,9 @@ HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arg
     std::string cwd = folder;
     if (cwd.empty() && !usePath) cwd = program.substr(0, program.rfind('/'));
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    // Only the standard streams go to the child: an inherited window socket or hive lock of this
+    // program would outlive it in the child and mislead the next launcher.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     // The child starts with default signal handling and its own process group, so that it outlives
     // the launcher and a terminal's Ctrl-C on the launcher does not reach it.
