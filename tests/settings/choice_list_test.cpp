@@ -302,6 +302,22 @@ TEST_F(ChoiceLists, TheListSlidesOutFromUnderItsRowAndPushesTheRowsBelowDown) {
     EXPECT_EQ(settingsView.openListHeight, 4 * ENTRY_HEIGHT);
 }
 
+TEST_F(ChoiceLists, AListTallerThanTheWindowIsDrawnToItsEnd) {
+    for (int i = 0; i < 12; ++i) AddProgramFile("skin" + std::to_string(i) + ".png");
+    Start();
+    Tap(120, RowCentre(3));
+    Advance(OPEN_DURATION_MS + 20);
+    ASSERT_GT(settingsView.openListHeight, screenHeight);
+    Drag(120, 300, 20);
+    Advance(GLIDE_BACK_DURATION_MS + 20);
+    ASSERT_EQ(settingsView.scrollPos, settingsView.scrollMax);
+    // The last entries lie beyond the window's height within the list.
+    const uint32_t listColour = ScreenColour(SkinColor(SKIN_COLOR_SEPARATOR));
+    int listBottom = settingsView.listArea.top + 4 * OPTION_ROW_HEIGHT + settingsView.openListHeight -
+                     settingsView.scrollPos;
+    for (int y = listBottom - 2 * ENTRY_HEIGHT; y < listBottom; y += 6) EXPECT_EQ(HostScreenPixel(9, y), listColour) << y;
+}
+
 TEST_F(ChoiceLists, AnEntryTapOutsideTheListIsIgnored) {
     AddProgramFile("one.png");
     Store("Skin", u"mine");
