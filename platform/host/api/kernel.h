@@ -162,7 +162,10 @@ typedef struct _PROCESS_INFORMATION {
     DWORD dwThreadId;
 } PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
 
-// Starts a device executable directly (never through a shell) and does not wait for it.
+// Starts a device executable directly (never through a shell) and does not wait for it. As on the
+// device, with an application name the command line holds only the arguments; without one, its
+// first word is the program. A bare name is looked up in \Windows, then "\"; a name beginning
+// with "/" is a host program.
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,

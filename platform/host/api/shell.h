@@ -38,7 +38,9 @@ typedef SHELLEXECUTEINFOW SHELLEXECUTEINFO;
 // Decodes a PNG into a 32-bit bitmap; a missing, corrupt or absurdly large picture gives none.
 HBITMAP SHLoadImageFile(LPCWSTR fileName);
 BOOL SHGetSpecialFolderPath(HWND owner, LPWSTR path, int csidl, BOOL create);
-// A .lnk in the device's shortcut text form starts its target; a web address goes to the desktop's
-// opener; an executable is started.
+// A .lnk in the device's shortcut text form starts its target; a web address (http:, https:,
+// mailto:) goes to the desktop's opener (xdg-open) as one argument; an executable is started; any
+// other file goes to the opener. A file beginning with "/" is a host path. Nothing is run through
+// a shell. A missing file fails with ERROR_FILE_NOT_FOUND and shows nothing.
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);
 #define ShellExecuteEx ShellExecuteExW
