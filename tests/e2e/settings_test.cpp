@@ -174,13 +174,17 @@ const int STRIP = 16;
 const int ROW = 36;
 int RowCentre(int row) { return STRIP + row * ROW + ROW / 2; }
 
-TEST_F(SettingsProcessTest, ASecondCopyBringsTheFirstForwardAndEndsWith16) {
+TEST_F(SettingsProcessTest, ASecondCopyEndsWith16AndTheFirstRunsOn) {
     std::string up = Capture("up.png");
-    Process first(device, SETTINGS, Script("first.txt", "wait 200\ncapture " + up + "\nsleep 4000\nquit\n"));
+    std::string later = Capture("later.png");
+    Process first(device, SETTINGS,
+                  Script("first.txt", "wait 200\ncapture " + up + "\nsleep 3000\ncapture " + later + "\nquit\n"));
     ASSERT_TRUE(WaitForFile(up));
     Process second(device, SETTINGS);
     EXPECT_EQ(second.Wait(), 16);
     EXPECT_EQ(first.Wait(), 0);
+    // The first copy was not ended by the second: it ran its whole script.
+    EXPECT_TRUE(std::filesystem::exists(later));
 }
 
 TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
