@@ -10,7 +10,6 @@
 // process; the notify module calls it at the first RegistryNotifyWindow. Nothing is started
 // with TARVEL_STATE=registry, nor under the virtual clock unless TARVEL_STATE=host.
 void HostStartStateSources();
-bool HostStateSourcesRunning();
 
 // What the host has, in the platform's encodings.
 struct HostStatusValues {

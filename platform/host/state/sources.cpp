@@ -84,5 +84,3 @@ void HostStartStateSources() {
     // The values are in the hive before the caller's first read.
     Poll();
 }
-
-bool HostStateSourcesRunning() { return sources.pollFd >= 0; }
