@@ -1,5 +1,7 @@
 #include "Tarvel/catalogue/item_store.h"
 
+#include <cstring>
+
 #include "shared/settings/settings_store.h"
 #include "Tarvel/catalogue/categories.h"
 #include "Tarvel/interaction/list_geometry.h"
@@ -7,6 +9,17 @@
 ItemStore itemStore = {};
 
 namespace {
+
+// Records on their way to the cache file, written in blocks rather than one call per record.
+const DWORD WRITE_BLOCK_RECORDS = 32;
+BYTE writeBlock[WRITE_BLOCK_RECORDS * SHORTCUT_ITEM_SIZE];
+DWORD writeBlockUsed = 0;
+
+void FlushWriteBlock() {
+    DWORD written = 0;
+    if (writeBlockUsed > 0) WriteFile(itemStore.cacheFile, writeBlock, writeBlockUsed, &written, nullptr);
+    writeBlockUsed = 0;
+}
 
 HANDLE OpenCacheForReading(const WCHAR* path) {
     return CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -21,7 +34,9 @@ LONG WriteCacheFile(const ShortcutItem* parent, const CategoryDescriptor* descri
         itemStore.cacheFile = nullptr;
         return E_FAIL;
     }
+    writeBlockUsed = 0;
     LONG result = descriptor->loadItems(parent, WriteItemToCache, settings);
+    FlushWriteBlock();
     CloseHandle(itemStore.cacheFile);
     itemStore.cacheFile = nullptr;
     return result < 0 ? result : 0;
@@ -92,9 +107,11 @@ void AppendItemToStore(const ShortcutItem* item) {
     itemStore.records[itemStore.count++] = *item;
 }
 
+// A write error is not reported.
 void WriteItemToCache(const ShortcutItem* item) {
-    DWORD written = 0;
-    WriteFile(itemStore.cacheFile, item, SHORTCUT_ITEM_SIZE, &written, nullptr);
+    if (writeBlockUsed == sizeof(writeBlock)) FlushWriteBlock();
+    std::memcpy(writeBlock + writeBlockUsed, item, SHORTCUT_ITEM_SIZE);
+    writeBlockUsed += SHORTCUT_ITEM_SIZE;
 }
 
 LONG LoadPage(const ShortcutItem* parent, const CategoryDescriptor* descriptor, const AppSettings* settings,

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "launcher_harness.h"
@@ -62,30 +61,28 @@ TEST(CopyItemNameTest, EndsAnUnterminatedNameAtItsField) {
     EXPECT_EQ(Narrow(shortTitle), std::string(63, 'N'));
 }
 
-// The sort against a one-line reference: every list of up to seven keys over a three-letter
-// alphabet, so duplicates and every gap sequence up to 4 occur.
+// The sort against a one-line reference: every list of up to seven names over a three-letter
+// alphabet of mixed case, so duplicates and the gaps 4 and 1 occur; the order is by upper case.
 TEST(FileNameListTest, SortsLikeTheReferenceForEverySmallList) {
-    const WCHAR letters[] = {'A', 'B', 'C'};
+    const WCHAR letters[] = {'b', 'A', 'c'};
     for (int length = 0; length <= 7; ++length) {
         int combinations = 1;
         for (int i = 0; i < length; ++i) combinations *= 3;
         for (int code = 0; code < combinations; ++code) {
-            auto names = std::make_unique<WCHAR[][MAX_PATH]>(length);
-            auto keys = std::make_unique<WCHAR[][MAX_PATH]>(length);
-            std::vector<LONG> order(length);
+            FileNameList list = {};
             std::vector<std::u16string> expected;
             for (int i = 0, rest = code; i < length; ++i, rest /= 3) {
-                keys[i][0] = names[i][0] = letters[rest % 3];
-                keys[i][1] = names[i][1] = 0;
-                order[i] = i;
-                expected.push_back(keys[i]);
+                WCHAR name[2] = {letters[rest % 3], 0};
+                ASSERT_TRUE(AppendFileName(&list, name));
+                expected.push_back(name);
             }
-            std::sort(expected.begin(), expected.end());
-            FileNameList list = {length, names.get(), keys.get(), order.data()};
+            std::sort(expected.begin(), expected.end(),
+                      [](const std::u16string& a, const std::u16string& b) { return towupper(a[0]) < towupper(b[0]); });
             SortFileNameList(&list);
             std::vector<std::u16string> got;
             for (int i = 0; i < length; ++i) got.push_back(FileNameAt(&list, i));
             ASSERT_EQ(got, expected) << "length " << length << " code " << code;
+            FreeFileNameList(&list);
         }
     }
 }
