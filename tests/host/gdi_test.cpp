@@ -235,6 +235,31 @@ TEST(GdiBlit, AlphaBlendAtHalfRoundsEachChannel) {
     }
 }
 
+TEST(GdiBlit, AlphaBlendOfLongRowsAndStretchedSourcesMatchesTheFormula) {
+    const int w = 37;  // long enough for the four-pixel path, with a tail
+    Canvas src(w, 3), dst(w, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) {
+            SetPixel(src.dc, x, y, RGB(x * 7, 255 - x * 5, y * 90 + x));
+            SetPixel(dst.dc, x, y, RGB(255 - x * 3, x * 6, 200 - y * 50));
+        }
+    Canvas before(w, 3);
+    BitBlt(before.dc, 0, 0, w, 3, dst.dc, 0, 0, SRCCOPY);
+    auto ref = [](COLORREF s, COLORREF d, int a) {
+        auto mix = [a](int x, int y) { return (x * a + y * (255 - a) + 127) / 255; };
+        return RGB(mix(GetRValue(s), GetRValue(d)), mix(GetGValue(s), GetGValue(d)), mix(GetBValue(s), GetBValue(d)));
+    };
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 200, 0};
+    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, w, 2, src.dc, 0, 0, w, 2, blend));
+    // The last row takes the first half of the source's last row, stretched twice as wide.
+    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 2, w - 1, 1, src.dc, 0, 2, (w - 1) / 2, 1, blend));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w - 1; ++x) {
+            int sx = y < 2 ? x : x / 2;
+            ASSERT_EQ(dst.At(x, y), ref(src.At(sx, y), before.At(x, y), 200)) << x << "," << y;
+        }
+}
+
 TEST(GdiBlit, PixelsOutsideTheSurfaceOrClipAreInvalid) {
     Canvas canvas(3, 3, RGB(5, 5, 5));
     EXPECT_EQ(GetPixel(canvas.dc, -1, 0), CLR_INVALID);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/gdi/blend.h"
 #include "platform/host/gdi/objects.h"
 
 namespace {
@@ -148,10 +149,12 @@ BOOL Stretch(HDC dest, int x, int y, int width, int height, HDC src, int srcX, i
         } else {
             uint32_t a = static_cast<uint32_t>(alpha);
             if (identity) {
-                const uint32_t* s = from + firstColumn;
-                for (size_t c = 0; c < count; ++c) to[c] = BlendPixel(s[c], to[c], a);
+                BlendRowConstant(to, from + firstColumn, count, a);
             } else {
-                for (size_t c = 0; c < count; ++c) to[c] = BlendPixel(from[columns[c]], to[c], a);
+                thread_local std::vector<uint32_t> gathered;
+                gathered.resize(count);
+                for (size_t c = 0; c < count; ++c) gathered[c] = from[columns[c]];
+                BlendRowConstant(to, gathered.data(), count, a);
             }
         }
     }

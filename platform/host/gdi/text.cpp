@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/gdi/blend.h"
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
 
@@ -41,14 +42,7 @@ void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long 
     long long y0 = std::max<long long>(top, clip.top), y1 = std::min<long long>(top + glyph.rows, clip.bottom);
     for (long long y = y0; y < y1; ++y) {
         const uint8_t* cover = &glyph.coverage[static_cast<size_t>((y - top) * glyph.width + (x0 - left))];
-        uint32_t* out = surface->pixels + y * surface->pitch;
-        for (long long x = x0; x < x1; ++x, ++cover) {
-            uint32_t c = *cover;
-            if (c == 255)
-                out[x] = color;
-            else if (c)
-                out[x] = BlendPixel(color, out[x], c);
-        }
+        if (x1 > x0) BlendRowCoverage(surface->pixels + y * surface->pitch + x0, color, cover, static_cast<size_t>(x1 - x0));
     }
 }
 
