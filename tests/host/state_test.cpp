@@ -10,6 +10,7 @@
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
 #include "platform/host/internal/state.h"
+#include "platform/host/testing.h"
 #include "support/temp_device.h"
 #include "win32.h"
 
@@ -142,6 +143,26 @@ TEST(StateSources, HiveIsWrittenOnlyWhereAValueChanged) {
     EXPECT_NE(HiveInode(HKEY_LOCAL_MACHINE), machine);
     ASSERT_TRUE(SUCCEEDED(RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\DateTime", u"Time", time, 32)));
     EXPECT_EQ(std::u16string(time), u"2026-12-22 10:42");
+}
+
+// Scripted runs and tests have a virtual clock: the host's own values must not leak into them.
+TEST(StateSources, NothingIsReadFromTheHostUnderTheVirtualClock) {
+    TempDevice device;
+    unsetenv("TARVEL_STATE");
+    HostStartTest(device.root());
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = u"StateTestWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, u"StateTestWindow", u"", WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL, NULL);
+    HREGNOTIFY notify = NULL;
+    ASSERT_TRUE(SUCCEEDED(RegistryNotifyWindow(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main", window,
+                                               WM_USER + 99, 8, NULL, &notify)));
+    HostPumpMessages();
+    DWORD value = 0;
+    EXPECT_FALSE(SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main", &value)));
+    RegistryCloseNotification(notify);
+    DestroyWindow(window);
 }
 
 }  // namespace
