@@ -133,6 +133,8 @@ int Find(const WCHAR* className) {
     }
     if (!other) return 10;
     if (!IsWindow(other)) return 11;
+    // Messages that carry pointers stay in their process.
+    if (PostMessageW(other, WM_CREATE, 0, 0)) return 17;
     if (!PostMessageW(other, WM_COMMAND, PEER_COMMAND, 0)) return 12;
     // A sent message would come before the posted one; wait until the command was handled.
     for (int i = 0; i < 200 && !MarkerExists(); ++i) Sleep(50);

@@ -1,0 +1,118 @@
+// Scripted runs: which lines are refused, and steps that run inside GetMessageW only when the
+// queue has nothing ready, with the virtual clock moving from one due timer to the next.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/script/script.h"
+#include "platform/host/testing.h"
+#include "platform/win32.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD tick;
+};
+
+std::vector<Seen> seen;
+
+LRESULT CALLBACK ScriptedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_KEYDOWN ||
+        message == WM_CLOSE || message == WM_DESTROY) {
+        seen.push_back(Seen{message, wParam, lParam, GetTickCount()});
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(7);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostStartTest(device.root());
+        seen.clear();
+    }
+    void TearDown() override { HostResetScript(); }
+
+    std::string Write(const std::string& text) {
+        std::string path = device.parent() + "/script.txt";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    TempDevice device;
+};
+
+TEST_F(ScriptTest, BadLinesAreRefusedWithTheirNumber) {
+    struct Case {
+        const char* line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"tap 0 0", true},          {"tap 239 319", true},      {"down 10 20", true},
+        {"key RETURN", true},       {"key TTALK repeat", true}, {"wait 0", true},
+        {"sleep 50", true},         {"capture out.png", true},  {"quit", true},
+        {"   # a comment", true},   {"", true},                 {"tap 240 10", false},
+        {"tap -1 10", false},       {"tap 10", false},          {"move 1 2 3", false},
+        {"key SPACE", false},       {"key RETURN twice", false}, {"wait -5", false},
+        {"wait soon", false},       {"capture", false},         {"quit now", false},
+        {"jump 1 2", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.line);
+        std::string error;
+        bool accepted = HostLoadScript(Write(std::string("wait 1\n") + row.line + "\n"), &error);
+        EXPECT_EQ(accepted, row.accepted);
+        if (!row.accepted) {
+            EXPECT_NE(error.find(":2: "), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(HostLoadScript(device.parent() + "/missing.txt", &error));
+}
+
+TEST_F(ScriptTest, StepsRunWhenTheQueueIsIdle) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ScriptedProc;
+    wc.lpszClassName = TEXT("Scripted");
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND window = CreateWindowExW(0, TEXT("Scripted"), TEXT("Scripted"), WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetTimer(window, 5, 10, nullptr);
+    std::string error;
+    ASSERT_TRUE(HostLoadScript(Write("tap 100 100\nwait 25\nkey DOWN repeat\nquit\n"), &error)) << error;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(msg.wParam, 7u);
+    struct Expected {
+        UINT message;
+        DWORD tick;
+    };
+    const Expected expected[] = {
+        {WM_LBUTTONDOWN, 1000}, {WM_LBUTTONUP, 1000}, {WM_TIMER, 1010}, {WM_TIMER, 1020},
+        {WM_KEYDOWN, 1025},     {WM_CLOSE, 1025},     {WM_DESTROY, 1025},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].message, expected[i].message);
+        EXPECT_EQ(seen[i].tick, expected[i].tick);
+    }
+    EXPECT_EQ(LOWORD(seen[0].lParam), 100);
+    EXPECT_EQ(HIWORD(seen[0].lParam), 100 - 26);
+    EXPECT_NE(seen[4].lParam & (1 << 30), 0);
+}
+
+}  // namespace
