@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -185,10 +186,23 @@ std::u16string FormatPicture(const std::u16string& picture, DWORD flags, const S
     return out;
 }
 
+// The LC_TIME locale the environment names, kept while the environment names the same one, so that
+// a change of it (and every test) is followed without loading the locale at each call.
+std::mutex timeLocaleLock;
+std::string timeLocaleKey;
+locale_t timeLocale = static_cast<locale_t>(0);
+
 locale_t HostTimeLocale() {
+    std::string key = std::string(FirstSet("LC_ALL", "LC_TIME", "LANG")) + "\n" +
+                      (getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "");
+    if (timeLocale != static_cast<locale_t>(0) && key == timeLocaleKey) return timeLocale;
     locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-    return locale;
+    if (locale == static_cast<locale_t>(0)) return timeLocale;
+    if (timeLocale != static_cast<locale_t>(0)) freelocale(timeLocale);
+    timeLocale = locale;
+    timeLocaleKey = key;
+    return timeLocale;
 }
 
 }  // namespace
@@ -210,7 +224,7 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // Read at each call, so that a change of the environment (and every test) is followed.
+    std::lock_guard<std::mutex> guard(timeLocaleLock);
     locale_t hostLocale = HostTimeLocale();
     if (hostLocale == static_cast<locale_t>(0)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -226,7 +240,6 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
         if (picture.empty()) picture = u"HH:mm:ss";
     }
     std::u16string text = FormatPicture(picture, flags, *time, hostLocale);
-    freelocale(hostLocale);
     size_t needed = text.size() + 1;
     if (cchOut == 0) return static_cast<int>(needed);
     if (needed > static_cast<size_t>(cchOut)) {
