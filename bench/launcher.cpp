@@ -1,0 +1,362 @@
+// The launcher's page loads and its start-up, each against the floor of the same work:
+//   LoadPage of a 1000-item page from its cache      vs  one read of that file      (aim <= 2x)
+//   a rescan of 1000 shortcuts                       vs  listing and sorting them    (aim <= 1.5x),
+//                                                        with readdir and with the platform's search
+//   Tarvel.exe to its first frame (headless, window) vs  an SDL2 program that opens
+//                                                        the window and presents once (aim <= 1.3x,
+//                                                        peak RSS <= floor + 6 MiB)
+// The window runs use $DISPLAY, or an Xvfb started here when there is none.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/internal/device.h"
+#include "win32.h"
+#include "shared/settings/settings_store.h"
+#include "Tarvel/catalogue/categories.h"
+#include "Tarvel/catalogue/item_store.h"
+
+extern char** environ;
+
+namespace {
+
+const int PAGE_ITEMS = 1000;
+const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
+const std::string FLOOR = std::string(TARVEL_BIN_DIR) + "/../bench/sdl_floor";
+
+// ---- the device the page benchmarks use ---------------------------------------------------------
+
+struct BenchDevice {
+    std::string parent;
+    std::string root;
+    std::string folder;  // the Applications folder
+    std::string cache;   // sApps.dat
+    AppSettings settings = {};
+
+    BenchDevice() {
+        char pattern[] = "/tmp/tarvel-bench-XXXXXX";
+        parent = mkdtemp(pattern);
+        root = parent + "/device";
+        folder = root + "/Windows/Start Menu/Programs/Applications";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(root + "/Program Files/Tarvel");
+        setenv("TARVEL_DEVICE", root.c_str(), 1);
+        HostResetDeviceRoot();
+        for (int i = 0; i < PAGE_ITEMS; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof(name), "/Program %04d.lnk", (i * 7919) % PAGE_ITEMS);
+            std::ofstream(folder + name) << "18#\\Windows\\cprog.exe";
+        }
+        settings.alphabet = u"";
+        settings.officeTitle = u"Office Mobile";
+        settings.multimediaTitle = u"Multimedia";
+        settings.applicationsTitle = u"Applications";
+        settings.connectionsTitle = u"Connections";
+        settings.systemTitle = u"System Tools";
+        LoadPage(nullptr, &categoryTable[CATEGORY_APPLICATIONS], &settings, FALSE);
+        cache = root + "/Program Files/Tarvel/sApps.dat";
+    }
+    ~BenchDevice() {
+        std::error_code ignored;
+        std::filesystem::remove_all(parent, ignored);
+    }
+};
+
+BenchDevice& Device() {
+    static BenchDevice device;
+    return device;
+}
+
+// ---- page loads ---------------------------------------------------------------------------------
+
+void BM_LoadPageFromCache(benchmark::State& state) {
+    BenchDevice& device = Device();
+    for (auto _ : state) {
+        LoadPage(nullptr, &categoryTable[CATEGORY_APPLICATIONS], &device.settings, TRUE);
+        benchmark::DoNotOptimize(itemStore.records);
+    }
+    if (itemStore.count != PAGE_ITEMS) state.SkipWithError("the page does not hold every item");
+}
+
+void BM_ReadCacheFileFloor(benchmark::State& state) {
+    BenchDevice& device = Device();
+    for (auto _ : state) {
+        int fd = open(device.cache.c_str(), O_RDONLY);
+        struct stat info;
+        fstat(fd, &info);
+        std::unique_ptr<char[]> block(new char[info.st_size]);
+        ssize_t got = read(fd, block.get(), info.st_size);
+        close(fd);
+        benchmark::DoNotOptimize(got);
+        benchmark::DoNotOptimize(block.get());
+    }
+}
+
+void BM_RescanFolder(benchmark::State& state) {
+    BenchDevice& device = Device();
+    for (auto _ : state) {
+        LoadPage(nullptr, &categoryTable[CATEGORY_APPLICATIONS], &device.settings, FALSE);
+        benchmark::DoNotOptimize(itemStore.records);
+    }
+    if (itemStore.count != PAGE_ITEMS) state.SkipWithError("the page does not hold every item");
+}
+
+void BM_ListAndSortFloor(benchmark::State& state) {
+    BenchDevice& device = Device();
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, std::string>> entries;  // key, name
+        DIR* dir = opendir(device.folder.c_str());
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".lnk") != 0) continue;
+            std::string key = name;
+            for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            entries.emplace_back(std::move(key), std::move(name));
+        }
+        closedir(dir);
+        std::sort(entries.begin(), entries.end());
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// The same listing through the platform's own search, as the scan makes it, and the same sort.
+void BM_ListAndSortPlatformFloor(benchmark::State& state) {
+    std::u16string pattern = u"\\Windows\\Start Menu\\Programs\\Applications\\*.lnk";
+    for (auto _ : state) {
+        std::vector<std::pair<std::u16string, std::u16string>> entries;  // key, name
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::u16string name = found.cFileName;
+                std::u16string key = name;
+                for (char16_t& c : key) c = towupper(c);
+                entries.emplace_back(std::move(key), std::move(name));
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        std::sort(entries.begin(), entries.end());
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// ---- start-up -----------------------------------------------------------------------------------
+
+std::string displayForWindows;
+
+// A device laid out as a user gets it (skins, language files, sample shortcuts), whose Tarvel.exe
+// has run once so that its cache files are warm.
+struct StartDevice {
+    std::string parent;
+    std::string root;
+    std::string tarvel;
+    std::string script;
+    bool ready = false;
+
+    StartDevice() {
+        char pattern[] = "/tmp/tarvel-bench-start-XXXXXX";
+        parent = mkdtemp(pattern);
+        root = parent + "/device";
+        tarvel = root + "/Program Files/Tarvel/Tarvel.exe";
+        script = parent + "/first-frame.txt";
+        std::ofstream(script) << "quit\n";
+        std::string command = "'" + DEVICE_TOOL + "' '" + root + "' > /dev/null";
+        ready = std::system(command.c_str()) == 0 && std::filesystem::exists(tarvel);
+    }
+    ~StartDevice() {
+        std::error_code ignored;
+        std::filesystem::remove_all(parent, ignored);
+    }
+};
+
+StartDevice& Start() {
+    static StartDevice device;
+    return device;
+}
+
+struct RunResult {
+    bool ok;
+    long peakRssKiB;
+};
+
+RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) replaced |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) return {false, 0};
+    int status = 0;
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
+}
+
+void RunStartups(benchmark::State& state, const std::vector<std::string>& argv, std::vector<std::string> env) {
+    StartDevice& device = Start();
+    if (!device.ready) {
+        state.SkipWithError("tarvel-device could not lay out a device");
+        return;
+    }
+    env.push_back("TARVEL_DEVICE=" + device.root);
+    RunProcess(argv, env);  // the first run writes the cache files and the settings
+    long peak = 0;
+    for (auto _ : state) {
+        RunResult result = RunProcess(argv, env);
+        if (!result.ok) {
+            state.SkipWithError("the program did not end with 0");
+            return;
+        }
+        peak = std::max(peak, result.peakRssKiB);
+    }
+    state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+
+void BM_StartTarvelHeadless(benchmark::State& state) {
+    RunStartups(state, {Start().tarvel}, {"TARVEL_VIDEO=headless", "TARVEL_SCRIPT=" + Start().script});
+}
+
+void BM_StartFloorHeadless(benchmark::State& state) {
+    RunStartups(state, {FLOOR}, {"SDL_VIDEODRIVER=dummy"});
+}
+
+void BM_StartTarvelWindow(benchmark::State& state) {
+    RunStartups(state, {Start().tarvel},
+                {"TARVEL_VIDEO=sdl", "TARVEL_SCRIPT=" + Start().script, "DISPLAY=" + displayForWindows});
+}
+
+void BM_StartFloorWindow(benchmark::State& state) {
+    RunStartups(state, {FLOOR}, {"DISPLAY=" + displayForWindows});
+}
+
+// An X server for the window runs when the machine has no display; ended with the benchmarks.
+struct VirtualDisplay {
+    pid_t pid = -1;
+    VirtualDisplay() {
+        if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != 0) {
+            displayForWindows = display;
+            return;
+        }
+        displayForWindows = ":97";
+        const char* argv[] = {"Xvfb", ":97", "-screen", "0", "640x800x24", "-nolisten", "tcp", nullptr};
+        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+        for (int i = 0; i < 200 && !std::filesystem::exists("/tmp/.X11-unix/X97"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// ---- ratios -------------------------------------------------------------------------------------
+
+// Prints as the console does and keeps each benchmark's time per iteration and counters, by the
+// benchmark's own name (without the /real_time... suffixes).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, Run> runs;
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports) {
+            std::string name = run.benchmark_name();
+            runs[name.substr(0, name.find('/'))] = run;
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+    // Seconds per iteration; 0 when the benchmark did not run.
+    double Seconds(const std::string& name) const {
+        auto found = runs.find(name);
+        if (found == runs.end() || found->second.iterations == 0 || found->second.error_occurred) return 0.0;
+        return found->second.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(found->second.time_unit);
+    }
+    double Counter(const std::string& name, const std::string& counter) const {
+        auto found = runs.find(name);
+        if (found == runs.end()) return 0.0;
+        auto value = found->second.counters.find(counter);
+        return value == found->second.counters.end() ? 0.0 : static_cast<double>(value->second);
+    }
+};
+
+void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& measured, const std::string& floor,
+                double aim) {
+    double m = reporter.Seconds(measured), f = reporter.Seconds(floor);
+    if (m <= 0 || f <= 0) {
+        std::printf("%-40s not measured\n", what);
+        return;
+    }
+    std::printf("%-40s %10.1f us vs floor %10.1f us = %6.2fx (aim <= %.1fx)\n", what, m * 1e6, f * 1e6, m / f, aim);
+}
+
+void PrintRss(const RatioReporter& reporter, const char* what, const std::string& measured, const std::string& floor) {
+    double m = reporter.Counter(measured, "peak_rss_MiB"), f = reporter.Counter(floor, "peak_rss_MiB");
+    if (m <= 0 || f <= 0) return;
+    std::printf("%-40s %7.1f MiB vs floor %7.1f MiB = floor + %.1f MiB (aim <= + 6 MiB)\n", what, m, f, m - f);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadPageFromCache)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadCacheFileFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RescanFolder)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ListAndSortFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ListAndSortPlatformFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StartTarvelHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StartFloorHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    VirtualDisplay display;
+    Device();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    PrintRatio(reporter, "LoadPage from cache / file read", "BM_LoadPageFromCache", "BM_ReadCacheFileFloor", 2.0);
+    PrintRatio(reporter, "rescan / list and sort (POSIX)", "BM_RescanFolder", "BM_ListAndSortFloor", 1.5);
+    PrintRatio(reporter, "rescan / list and sort (platform search)", "BM_RescanFolder", "BM_ListAndSortPlatformFloor",
+               1.5);
+    PrintRatio(reporter, "start-up headless / SDL floor", "BM_StartTarvelHeadless",
+               "BM_StartFloorHeadless", 1.3);
+    PrintRatio(reporter, "start-up window / SDL floor", "BM_StartTarvelWindow",
+               "BM_StartFloorWindow", 1.3);
+    PrintRss(reporter, "peak RSS headless", "BM_StartTarvelHeadless",
+             "BM_StartFloorHeadless");
+    PrintRss(reporter, "peak RSS window", "BM_StartTarvelWindow",
+             "BM_StartFloorWindow");
+    benchmark::Shutdown();
+    return 0;
+}
