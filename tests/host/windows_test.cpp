@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/host/internal/clock.h"
+#include "platform/host/internal/loop.h"
 #include "platform/host/internal/surface.h"
 #include "platform/host/testing.h"
 #include "platform/win32.h"
@@ -396,6 +400,50 @@ TEST_F(WindowsTest, SendMessageFromAnotherThreadIsAnsweredOnTheWindowThread) {
     sender.join();
     EXPECT_EQ(answer, 4242);
     EXPECT_EQ(Messages(), std::vector<UINT>{WM_TEST_C});
+}
+
+TEST_F(WindowsTest, AWaitingLoopWakesForAPostFromAnotherThread) {
+    HWND window = ShownWindow();
+    std::thread poster([window] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessageW(window, WM_TEST_B, 5, 0);
+    });
+    MSG msg;
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    poster.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TEST_B));
+    EXPECT_EQ(msg.wParam, 5u);
+}
+
+struct WatchedPipe {
+    int fds[2];
+    HWND window;
+};
+
+void OnPipeReadable(int fd, void* context) {
+    auto* pipe = static_cast<WatchedPipe*>(context);
+    char byte = 0;
+    ASSERT_EQ(read(fd, &byte, 1), 1);
+    PostMessageW(pipe->window, WM_TEST_A, static_cast<WPARAM>(byte), 0);
+}
+
+TEST_F(WindowsTest, AWatchedDescriptorRunsItsCallbackOnTheWindowThread) {
+    WatchedPipe watched{{-1, -1}, ShownWindow()};
+    ASSERT_EQ(pipe(watched.fds), 0);
+    HostWatchFd(watched.fds[0], OnPipeReadable, &watched);
+    std::thread writer([&watched] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char byte = 'x';
+        ASSERT_EQ(write(watched.fds[1], &byte, 1), 1);
+    });
+    MSG msg;
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    writer.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TEST_A));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('x'));
+    HostUnwatchFd(watched.fds[0]);
+    close(watched.fds[0]);
+    close(watched.fds[1]);
 }
 
 TEST_F(WindowsTest, QuitComesAfterPostedMessages) {
