@@ -104,6 +104,10 @@ TEST(DeviceFiles, WildcardsFollowThePlatformRules) {
         SCOPED_TRACE(Narrow(c.pattern));
         EXPECT_EQ(c.names, Find(c.pattern));
     }
+    // Many stars against a long name that nearly matches: answered, not searched for ever.
+    device.WriteFile("Long/" + std::string(200, 'a'), "");
+    EXPECT_EQ(std::vector<std::string>{}, Find(u"\\Long\\*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b"));
+    EXPECT_EQ(std::vector<std::string>{std::string(200, 'a')}, Find(u"\\Long\\*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a"));
     WIN32_FIND_DATAW data;
     EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW(u"\\Folder\\*.exe", &data));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());

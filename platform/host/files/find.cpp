@@ -30,33 +30,61 @@ struct HostSearch : HostObject {
 
 // '*' is any run of characters, '?' one character; as on the platform, a '?' just before a dot
 // or at the end may also match nothing, "*.*" matches every name, and a final "." after a '*'
-// matches only names without an extension.
-bool MatchFrom(const WCHAR* pattern, const WCHAR* name) {
-    for (;;) {
-        WCHAR p = *pattern;
-        if (p == 0) return *name == 0;
-        if (p == '*') {
-            while (*pattern == '*') ++pattern;
-            if (*pattern == 0) return true;
-            if (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == 0) return true;
-            if (pattern[0] == '.' && pattern[1] == 0) return wcschr(name, '.') == nullptr;
-            for (const WCHAR* rest = name;; ++rest) {
-                if (MatchFrom(pattern, rest)) return true;
-                if (*rest == 0) return false;
-            }
-        }
-        if (p == '?') {
-            const WCHAR* after = pattern;
-            while (*after == '?') ++after;
-            bool optional = *after == 0 || *after == '.';
-            if (optional && (*name == 0 || *name == '.') && MatchFrom(pattern + 1, name)) return true;
-            if (*name == 0) return false;
-            ++pattern, ++name;
-            continue;
-        }
-        if (*name == 0 || towupper(p) != towupper(*name)) return false;
-        ++pattern, ++name;
+// matches only names without an extension. Each (pattern, name) position is tried once, so that
+// a pattern of many stars costs no more than its length times the name's.
+struct Matcher {
+    const WCHAR* pattern;
+    const WCHAR* name;
+    size_t nameLength;
+    std::vector<uint8_t> tried;  // per position pair: 0 not yet, 1 fails
+
+    bool From(const WCHAR* p, const WCHAR* n) {
+        if (tried.empty()) return Step(p, n);
+        size_t key = static_cast<size_t>(p - pattern) * (nameLength + 1) + static_cast<size_t>(n - name);
+        if (tried[key]) return false;
+        bool matched = Step(p, n);
+        if (!matched) tried[key] = 1;
+        return matched;
     }
+
+    bool Step(const WCHAR* p, const WCHAR* n) {
+        for (;;) {
+            WCHAR c = *p;
+            if (c == 0) return *n == 0;
+            if (c == '*') {
+                while (*p == '*') ++p;
+                if (*p == 0) return true;
+                if (p[0] == '.' && p[1] == '*' && p[2] == 0) return true;
+                if (p[0] == '.' && p[1] == 0) return wcschr(n, '.') == nullptr;
+                for (const WCHAR* rest = n;; ++rest) {
+                    if (From(p, rest)) return true;
+                    if (*rest == 0) return false;
+                }
+            }
+            if (c == '?') {
+                const WCHAR* after = p;
+                while (*after == '?') ++after;
+                bool optional = *after == 0 || *after == '.';
+                if (optional && (*n == 0 || *n == '.') && From(p + 1, n)) return true;
+                if (*n == 0) return false;
+                ++p, ++n;
+                continue;
+            }
+            if (*n == 0 || towupper(c) != towupper(*n)) return false;
+            ++p, ++n;
+        }
+    }
+};
+
+bool MatchFrom(const WCHAR* pattern, const WCHAR* name) {
+    size_t nameLength = wcslen(name);
+    size_t patternLength = wcslen(pattern);
+    // With at most one star nothing is tried twice: no table is needed.
+    size_t stars = 0;
+    for (const WCHAR* p = pattern; *p != 0; ++p) stars += *p == '*';
+    Matcher matcher{pattern, name, nameLength, {}};
+    if (stars > 1) matcher.tried.assign((patternLength + 1) * (nameLength + 1), 0);
+    return matcher.From(pattern, name);
 }
 
 bool HasWildcard(const std::u16string& pattern) { return pattern.find_first_of(u"*?") != std::u16string::npos; }
