@@ -32,6 +32,9 @@ std::vector<Received> received;
 UINT postOnMessage = 0;
 UINT postedInHandler = 0;
 bool paintWithBeginPaint = true;
+// As the settings program does: a window that ends itself when it loses activation or is minimized.
+bool destroyOnDeactivate = false;
+bool destroyOnMinimize = false;
 RECT lastPaintRect{};
 uint32_t paintColor = 0x0000FF;
 
@@ -42,6 +45,11 @@ const UINT WM_TEST_C = WM_USER + 3;
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     received.push_back(Received{window, message, wParam, lParam, GetTickCount()});
     if (postOnMessage && message == postOnMessage) PostMessageW(window, postedInHandler, 0, 0);
+    if ((destroyOnDeactivate && message == WM_ACTIVATE && wParam == WA_INACTIVE) ||
+        (destroyOnMinimize && message == WM_SIZE && wParam == SIZE_MINIMIZED)) {
+        DestroyWindow(window);
+        return 0;
+    }
     if (message == WM_PAINT && paintWithBeginPaint) {
         PAINTSTRUCT paint;
         BeginPaint(window, &paint);
@@ -66,6 +74,7 @@ protected:
         postOnMessage = postedInHandler = 0;
         paintWithBeginPaint = true;
         paintColor = 0x0000FF;
+        destroyOnDeactivate = destroyOnMinimize = false;
         WNDCLASSW wc{};
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = TEXT("Recording");
@@ -300,6 +309,39 @@ TEST_F(WindowsTest, ActivationFollowsShowingMinimizingAndSwitching) {
     EXPECT_EQ(GetForegroundWindow(), second);
     std::vector<UINT> expected = {WM_SIZE, WM_ACTIVATE};
     EXPECT_EQ(Messages(second), expected);
+}
+
+TEST_F(WindowsTest, AWindowMayEndItselfWhileItIsDeactivatedOrMinimized) {
+    struct Case {
+        const char* name;
+        bool onDeactivate, onMinimize;
+        int command;
+    };
+    const Case cases[] = {
+        {"deactivated by minimizing", true, false, SW_MINIMIZE},
+        {"minimized", false, true, SW_MINIMIZE},
+        {"hidden", true, false, SW_HIDE},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        HWND window = ShownWindow();
+        destroyOnDeactivate = row.onDeactivate;
+        destroyOnMinimize = row.onMinimize;
+        ShowWindow(window, row.command);
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(GetForegroundWindow(), nullptr);
+        std::vector<UINT> messages = Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), static_cast<UINT>(WM_DESTROY)), 1);
+        destroyOnDeactivate = destroyOnMinimize = false;
+        received.clear();
+    }
+    // Switching to another window of the program ends the first; the second stays active.
+    HWND first = ShownWindow();
+    destroyOnDeactivate = true;
+    HWND second = MakeWindow();
+    ShowWindow(second, SW_SHOW);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(GetForegroundWindow(), second);
 }
 
 TEST_F(WindowsTest, StylusReachesTheWindowUnderItInClientCoordinates) {
