@@ -559,6 +559,17 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
     DrawTextW(canvas.dc, u"&File", -1, &two, DT_CALCRECT | DT_NOPREFIX);
     GetTextExtentPoint32W(canvas.dc, u"&File", 5, &size);
     EXPECT_EQ(two.right, size.cx);
+
+    // Word breaks fill lines up to the rectangle's width; an end ellipsis keeps a line inside it.
+    GetTextExtentPoint32W(canvas.dc, u"one two", 7, &size);
+    RECT wrap{0, 0, size.cx, 0};
+    EXPECT_EQ(DrawTextW(canvas.dc, u"one two three", -1, &wrap, DT_WORDBREAK | DT_CALCRECT), 40);
+    EXPECT_EQ(wrap.right, size.cx);
+    GetTextExtentPoint32W(canvas.dc, u"abcdef", 6, &size);
+    RECT cut{0, 0, size.cx, 20};
+    DrawTextW(canvas.dc, u"abcdefghijkl", -1, &cut, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_LE(cut.right, size.cx);
+    EXPECT_GT(cut.right, size.cx / 2);
     SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
 }

@@ -108,6 +108,54 @@ std::vector<std::u16string> SplitLines(const std::u16string& text, bool singleLi
     return lines;
 }
 
+long long WidthOf(FontFace* face, const std::u16string& text) {
+    Run run;
+    BuildRun(face, text.data(), text.size(), nullptr, &run);
+    return run.width;
+}
+
+// DT_WORDBREAK: a line wider than the rectangle breaks after its last space that fits; a word
+// wider than the whole rectangle stays on a line of its own.
+std::vector<std::u16string> WrapLines(FontFace* face, const std::vector<std::u16string>& lines, long long width) {
+    std::vector<std::u16string> out;
+    for (const std::u16string& line : lines) {
+        size_t start = 0;
+        while (true) {
+            std::u16string rest = line.substr(start);
+            if (WidthOf(face, rest) <= width) {
+                out.push_back(rest);
+                break;
+            }
+            size_t cut = std::u16string::npos;
+            for (size_t i = rest.find(u' '); i != std::u16string::npos; i = rest.find(u' ', i + 1)) {
+                if (WidthOf(face, rest.substr(0, i)) > width) break;
+                cut = i;
+            }
+            if (cut == std::u16string::npos) cut = rest.find(u' ');
+            if (cut == std::u16string::npos) {
+                out.push_back(rest);
+                break;
+            }
+            out.push_back(rest.substr(0, cut));
+            start += cut + 1;
+            while (start < line.size() && line[start] == u' ') ++start;
+            if (start >= line.size()) break;
+        }
+    }
+    return out;
+}
+
+// DT_END_ELLIPSIS: a line wider than the rectangle is cut so that "..." fits after it.
+void EndWithEllipsis(FontFace* face, std::u16string* line, long long width) {
+    if (WidthOf(face, *line) <= width) return;
+    std::u16string cut = *line;
+    while (!cut.empty() && WidthOf(face, cut + u"...") > width) {
+        cut.pop_back();
+        if (!cut.empty() && cut.back() >= 0xD800 && cut.back() < 0xDC00) cut.pop_back();
+    }
+    *line = cut + u"...";
+}
+
 }  // namespace
 
 FontFace* GdiDcFace(GdiDc* dc) {
@@ -169,6 +217,10 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
     std::lock_guard<std::recursive_mutex> guard(fontLock);
     FontFace* face = GdiDcFace(dc);
     if (!face) return 0;
+    long long rectWidth = static_cast<long long>(rect->right) - rect->left;
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) lines = WrapLines(face, lines, rectWidth);
+    if (format & DT_END_ELLIPSIS)
+        for (std::u16string& line : lines) EndWithEllipsis(face, &line, rectWidth);
     std::vector<Run> runs(lines.size());
     long long widest = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
