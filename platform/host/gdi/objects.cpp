@@ -135,7 +135,7 @@ BOOL DestroyDc(HDC handle) {
     return TRUE;
 }
 
-template <typename T, typename H>
+template <typename H>
 HGDIOBJ Swap(H* slot, HGDIOBJ object) {
     HGDIOBJ previous = *slot;
     if (previous == object) return previous;
@@ -205,12 +205,8 @@ void GdiFillPixels(HostSurface* surface, const RECT& r, uint32_t pixel) {
 void GdiFillClipped(GdiDc* dc, long long left, long long top, long long right, long long bottom,
                     uint32_t pixel) {
     RECT clip = GdiClip(dc);
-    if (left < clip.left) left = clip.left;
-    if (top < clip.top) top = clip.top;
-    if (right > clip.right) right = clip.right;
-    if (bottom > clip.bottom) bottom = clip.bottom;
-    if (left >= right || top >= bottom) return;
-    RECT r{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    RECT r = IntersectRects(clip, ClampedRect(left, top, right, bottom));
+    if (RectEmpty(r)) return;
     GdiFillPixels(GdiSurface(dc), r, pixel);
 }
 
@@ -303,13 +299,13 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
         if (!dc->memory) return nullptr;
         if (dc->bitmap == object) return object;
         if (bitmap->selectedIn && !found->stock) return nullptr;
-        HGDIOBJ previous = Swap<GdiBitmap>(&dc->bitmap, object);
+        HGDIOBJ previous = Swap(&dc->bitmap, object);
         if (!found->stock) bitmap->selectedIn = handle;
         return previous;
     }
-    if (std::holds_alternative<GdiFont>(found->body)) return Swap<GdiFont>(&dc->font, object);
-    if (std::holds_alternative<GdiBrush>(found->body)) return Swap<GdiBrush>(&dc->brush, object);
-    if (std::holds_alternative<GdiPen>(found->body)) return Swap<GdiPen>(&dc->pen, object);
+    if (std::holds_alternative<GdiFont>(found->body)) return Swap(&dc->font, object);
+    if (std::holds_alternative<GdiBrush>(found->body)) return Swap(&dc->brush, object);
+    if (std::holds_alternative<GdiPen>(found->body)) return Swap(&dc->pen, object);
     if (std::holds_alternative<GdiRegion>(found->body)) {
         int kind = SelectClipRgn(handle, static_cast<HRGN>(object));
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(kind));

@@ -97,6 +97,13 @@ inline RECT IntersectRects(const RECT& a, const RECT& b) {
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
 }
+// A rectangle of wide coordinates, each held to what a LONG can say.
+inline RECT ClampedRect(long long left, long long top, long long right, long long bottom) {
+    auto clamp = [](long long v) {
+        return static_cast<LONG>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    return RECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
+}
 inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Fills r (already within the surface) with one pixel value.

@@ -51,10 +51,7 @@ void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long 
 void DrawRun(GdiDc* dc, FontFace* face, const Run& run, long long left, long long top, const RECT& clip) {
     HostSurface* surface = GdiSurface(dc);
     if (dc->bkMode == OPAQUE) {
-        RECT cell = IntersectRects(clip, RECT{static_cast<LONG>(std::clamp<long long>(left, INT32_MIN, INT32_MAX)),
-                                              static_cast<LONG>(std::clamp<long long>(top, INT32_MIN, INT32_MAX)),
-                                              static_cast<LONG>(std::clamp<long long>(left + run.width, INT32_MIN, INT32_MAX)),
-                                              static_cast<LONG>(std::clamp<long long>(top + face->height, INT32_MIN, INT32_MAX))});
+        RECT cell = IntersectRects(clip, ClampedRect(left, top, left + run.width, top + face->height));
         if (!RectEmpty(cell)) GdiFillPixels(surface, cell, PixelOfColor(dc->bkColor));
     }
     if (RectEmpty(clip) || top >= clip.bottom || top + face->height + face->emPixels < clip.top) return;
