@@ -128,6 +128,12 @@ TEST(Processes, CreateProcessStartsTheProgramDirectly) {
                                 &info));
 }
 
+std::string Utf16(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    return bytes;
+}
+
 BOOL Execute(const WCHAR* file, HANDLE* process = nullptr) {
     SHELLEXECUTEINFO info = {};
     info.cbSize = sizeof info;
@@ -163,6 +169,8 @@ TEST(Shortcuts, TheTextIsTrustedNotTheCount) {
         {"host program", "0#\"" + hostScript + "\" e.txt \"a;b\" 'c'", "e.txt", "a;b\n'c'\n"},
         {"no count, CRLF and more lines", "\"\\Windows\\tmail.exe\" f.txt line\r\nsecond line\r\n", "f.txt", "line\n"},
         {"query kept in an argument", "0#\\Windows\\tmail.exe g.txt http://x/?a=1", "g.txt", "http://x/?a=1\n"},
+        {"UTF-16 with its mark", Utf16(u"0#\\Windows\\tmail.exe h.txt w\u00E9de"), "h.txt", "w\xC3\xA9" "de\n"},
+        {"ANSI code page", "0#\\Windows\\tmail.exe i.txt caf\xE9", "i.txt", "caf\xC3\xA9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
