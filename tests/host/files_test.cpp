@@ -255,6 +255,9 @@ TEST(DeviceFiles, ModuleFileNameIsTheProgramsDevicePath) {
     EXPECT_EQ(name, std::u16string(path));
     EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleW(nullptr));
     EXPECT_NE(nullptr, GetModuleHandleW(nullptr));
+    EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleW(name.c_str()));
+    EXPECT_EQ(nullptr, GetModuleHandleW(u"nothing.dll"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), GetLastError());
     WCHAR small[8];
     EXPECT_EQ(8u, GetModuleFileNameW(nullptr, small, 8));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());

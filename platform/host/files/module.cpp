@@ -57,6 +57,11 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
     if (moduleName == nullptr) return HostProgramModule();
+    std::u16string wanted(moduleName);
+    std::u16string program = ProgramCePath();
+    wanted = wanted.substr(wanted.find_last_of(u"\\/") == std::u16string::npos ? 0 : wanted.find_last_of(u"\\/") + 1);
+    program = program.substr(program.rfind(u'\\') + 1);
+    if (_wcsicmp(wanted.c_str(), program.c_str()) == 0) return HostProgramModule();
     HMODULE found = HostFindLoadedLibrary(moduleName);
     if (found == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
     return found;
