@@ -168,6 +168,14 @@ TEST(GdiBlit, OverlappingCopyWithinOneBitmap) {
     }
 }
 
+TEST(GdiBlit, StretchWithinOneBitmapReadsTheOriginal) {
+    Canvas canvas(12, 4);
+    FillMarkers(&canvas);
+    // The doubled copy lands over its own source columns.
+    ASSERT_TRUE(StretchBlt(canvas.dc, 2, 0, 8, 2, canvas.dc, 0, 0, 4, 2, SRCCOPY));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(canvas.At(2 + x, 1), Marker(x / 2, 1)) << x;
+}
+
 TEST(GdiBlit, BlacknessAndWhitenessIgnoreTheSource) {
     Canvas canvas(4, 4, RGB(50, 60, 70));
     EXPECT_TRUE(BitBlt(canvas.dc, 0, 0, 2, 4, nullptr, 0, 0, BLACKNESS));
@@ -533,6 +541,17 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
     EXPECT_LE(ink.right, left + size.cx);
     EXPECT_GE(ink.top, 20);
     EXPECT_LT(ink.bottom, 40);
+
+    // Right and bottom: the cell's right and bottom edges on the rectangle's.
+    canvas.Fill(bg);
+    height = DrawTextW(canvas.dc, u"Menu", 4, &rect, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE);
+    EXPECT_EQ(height, 40);
+    ink = FindInk(canvas, bg, fg);
+    EXPECT_GE(ink.left, 140 - size.cx);
+    EXPECT_LT(ink.right, 140);
+    EXPECT_GE(ink.right, 140 - 4);
+    EXPECT_GE(ink.top, 30);
+    EXPECT_LT(ink.bottom, 50);
 
     // Clipped to the rectangle unless DT_NOCLIP.
     canvas.Fill(bg);
