@@ -375,7 +375,8 @@ void HostPresenterSetCursor(HCURSOR cursor) {
 }
 
 bool HostPresenterMessageBox(const std::string& caption, const std::string& text) {
-    if (!sdl.window && !(hostWindowing.video == HostVideo::Sdl && Open())) return false;
+    // Before any window of ours is shown the box stands alone; SDL allows that before SDL_Init.
+    if (hostWindowing.video != HostVideo::Sdl || sdl.failed) return false;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), sdl.window) == 0;
 }
 
