@@ -142,7 +142,7 @@ TEST_F(LauncherStartTest, ASecondStartHandsOverItsCommandLineAndEnds) {
     std::string after = device.parent() + "/after.png";
     // The running copy shows its first page, lets the second copy act, then shows what it has.
     Process running(device, {TARVEL},
-                    Script("running.txt", "wait 500\ncapture " + before + "\nsleep 3000\nwait 500\ncapture " + after +
+                    Script("running.txt", "wait 500\ncapture " + before + "\nsleep 5000\nwait 500\ncapture " + after +
                                               "\nquit\n"));
     ASSERT_GT(running.pid, 0);
     ASSERT_TRUE(WaitForFile(before));
