@@ -46,6 +46,7 @@ void HostWakeQueue(HostMessageQueue* queue) {
 
 void HostResetWindows() {
     std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    for (auto& [value, window] : hostWindowing.windows) HostDropWindowDCs(window.get());
     hostWindowing.windows.clear();
     hostWindowing.classes.clear();
     for (auto& [thread, queue] : hostWindowing.queues) {
