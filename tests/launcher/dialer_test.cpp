@@ -2,6 +2,8 @@
 // notification, and where its executable is looked for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "launcher_harness.h"
@@ -139,6 +141,43 @@ TEST_F(DialerTest, AnInstallKeyWithoutAFolderNamesNoDialer) {
     SetValue(HKEY_LOCAL_MACHINE, DIALER_INSTALL_KEY, u"Other", "x");
     WCHAR path[MAX_PATH];
     EXPECT_FALSE(FindDialer(path));
+}
+
+}  // namespace
+
+namespace {
+
+// A device program that leaves a marker file when it runs.
+void WriteMarkerProgram(const std::string& hostPath, const std::string& marker) {
+    WriteBytes(hostPath, "#!/bin/sh\necho started > '" + marker + "'\n");
+    std::filesystem::permissions(hostPath, std::filesystem::perms::owner_all);
+}
+
+bool WaitForMarker(const std::string& marker) {
+    for (int i = 0; i < 500 && !FileExists(marker); ++i) usleep(10000);
+    return FileExists(marker);
+}
+
+TEST_F(DialerTest, TheTalkCommandStartsTheDialerOrElseThePhoneProgram) {
+    std::string phoneMarker = device.parent() + "/phone-started";
+    std::string dialerMarker = device.parent() + "/dialer-started";
+    WriteMarkerProgram(device.Path("Windows/cprog.exe"), phoneMarker);
+    HWND window = StartLauncher(device.root(), "");
+    ASSERT_NE(window, nullptr);
+
+    PostMessageW(window, WM_COMMAND, CMD_START_DIALER, 0);
+    HostPumpMessages();
+    EXPECT_TRUE(WaitForMarker(phoneMarker));
+    EXPECT_FALSE(FileExists(dialerMarker));
+
+    std::filesystem::remove(phoneMarker);
+    WriteMarkerProgram(device.Path("Program Files/Callisk/Callisk.exe"), dialerMarker);
+    PostMessageW(window, WM_COMMAND, CMD_START_DIALER, 0);
+    HostPumpMessages();
+    EXPECT_TRUE(WaitForMarker(dialerMarker));
+    EXPECT_FALSE(FileExists(phoneMarker));
+    DestroyWindow(window);
+    HostPumpMessages();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the command line, and the dispatcher's handling of each command.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -195,12 +197,18 @@ TEST_F(ShellTest, WmCommand99OnlyRepaints) {
     EXPECT_FALSE(PeekMessageW(&pending, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
 }
 
-TEST_F(ShellTest, ActivatingAShortcutKeepsThePageAndClearsTheSelection) {
+TEST_F(ShellTest, ActivatingAShortcutStartsItsProgramAndKeepsThePage) {
+    // Every sample shortcut points at the phone program; here it leaves a marker.
+    std::string marker = device.parent() + "/started";
+    WriteBytes(device.Path("Windows/cprog.exe"), "#!/bin/sh\necho started > '" + marker + "'\n");
+    std::filesystem::permissions(device.Path("Windows/cprog.exe"), std::filesystem::perms::owner_all);
     Start("");
     Command(CMD_ACTIVATE_ITEM, 0);
     EXPECT_EQ(navDepth, 1);
     EXPECT_EQ(navStack[1].category, CATEGORY_APPLICATIONS);
     EXPECT_EQ(selectedIndex, -1);
+    for (int i = 0; i < 500 && !FileExists(marker); ++i) usleep(10000);
+    EXPECT_TRUE(FileExists(marker));
 }
 
 TEST_F(ShellTest, TheCallCountMarksMultimediaStale) {
