@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,30 @@ TEST(PeerMessages, ScriptedRunCapturesWhatTheProgramDrew) {
     // The host bars are drawn over the top and the bottom.
     EXPECT_NE(shot.At(120, 3), 0xFFFFFFu);
     EXPECT_NE(shot.At(120, 318), 0xFFFFFFu);
+}
+
+TEST(PeerMessages, ArgumentsReachTheProgramAsOneQuotedCommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {{"-echo"}, u"-echo"},
+        {{"-echo", "-system", "two words"}, u"-echo -system \"two words\""},
+        {{"-echo", ""}, u"-echo \"\""},
+        {{"-echo", "say \"hi\""}, u"-echo \"say \\\"hi\\\"\""},
+        {{"-echo", "dir\\ with\\"}, u"-echo \"dir\\ with\\\\\""},
+        {{"-echo", "\xc3\xa9t\xc3\xa9"}, u"-echo \u00e9t\u00e9"},
+    };
+    for (const auto& row : cases) {
+        TempDevice device;
+        PeerProcess echo(device, row.arguments);
+        ASSERT_EQ(echo.Wait(), 0);
+        std::string bytes = device.ReadFile("peer-marker.txt");
+        std::u16string got(bytes.size() / 2, u'\0');
+        std::memcpy(got.data(), bytes.data(), got.size() * 2);
+        EXPECT_TRUE(got == row.expected) << bytes;
+    }
 }
 
 TEST(PeerMessages, BadScriptLineIsReportedWithItsNumber) {

@@ -2,6 +2,7 @@
 //
 //   peer.exe [-class NAME]                  shows a window; WM_COMMAND writes its id to
 //                                           \peer-marker.txt; WM_USER+5 answers wParam * 2
+//   peer.exe -echo ...                      writes its command line to \peer-marker.txt (UTF-16)
 //   peer.exe -find NAME                     finds that window in another process, posts it
 //                                           WM_COMMAND 1234, waits for the marker, checks a sent
 //                                           answer and ends it with a sent WM_CLOSE
@@ -149,7 +150,19 @@ int Find(const WCHAR* className) {
 
 }  // namespace
 
+void EchoCommandLine(const WCHAR* commandLine) {
+    HANDLE file = CreateFileW(MARKER, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, commandLine, static_cast<DWORD>(wcslen(commandLine) * sizeof(WCHAR)), &written, nullptr);
+    CloseHandle(file);
+}
+
 int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand) {
+    if (wcsncmp(commandLine, TEXT("-echo"), 5) == 0) {
+        EchoCommandLine(commandLine);
+        return 0;
+    }
     WCHAR value[64];
     OptionValue(commandLine, TEXT("-find"), value);
     if (value[0]) return Find(value);
