@@ -45,6 +45,11 @@ const int PAGE_ITEMS = 1000;
 const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
 const std::string FLOOR = std::string(TARVEL_BIN_DIR) + "/../bench/sdl_floor";
 
+std::string MakeTempFolder(const char* name) {
+    std::string pattern = (std::filesystem::temp_directory_path() / name).string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
 // ---- the device the page benchmarks use ---------------------------------------------------------
 
 struct BenchDevice {
@@ -55,8 +60,7 @@ struct BenchDevice {
     AppSettings settings = {};
 
     BenchDevice() {
-        char pattern[] = "/tmp/tarvel-bench-XXXXXX";
-        parent = mkdtemp(pattern);
+        parent = MakeTempFolder("tarvel-bench-XXXXXX");
         root = parent + "/device";
         folder = root + "/Windows/Start Menu/Programs/Applications";
         std::filesystem::create_directories(folder);
@@ -175,8 +179,7 @@ struct StartDevice {
     bool ready = false;
 
     StartDevice() {
-        char pattern[] = "/tmp/tarvel-bench-start-XXXXXX";
-        parent = mkdtemp(pattern);
+        parent = MakeTempFolder("tarvel-bench-start-XXXXXX");
         root = parent + "/device";
         tarvel = root + "/Program Files/Tarvel/Tarvel.exe";
         script = parent + "/first-frame.txt";
@@ -251,15 +254,24 @@ void BM_StartFloorHeadless(benchmark::State& state) {
 }
 
 void BM_StartTarvelWindow(benchmark::State& state) {
+    if (displayForWindows.empty()) {
+        state.SkipWithError("no display and no Xvfb");
+        return;
+    }
     RunStartups(state, {Start().tarvel},
                 {"TARVEL_VIDEO=sdl", "TARVEL_SCRIPT=" + Start().script, "DISPLAY=" + displayForWindows});
 }
 
 void BM_StartFloorWindow(benchmark::State& state) {
+    if (displayForWindows.empty()) {
+        state.SkipWithError("no display and no Xvfb");
+        return;
+    }
     RunStartups(state, {FLOOR}, {"DISPLAY=" + displayForWindows});
 }
 
 // An X server for the window runs when the machine has no display; ended with the benchmarks.
+// Xvfb picks a free display and names it on a pipe once it accepts clients.
 struct VirtualDisplay {
     pid_t pid = -1;
     VirtualDisplay() {
@@ -267,12 +279,17 @@ struct VirtualDisplay {
             displayForWindows = display;
             return;
         }
-        displayForWindows = ":97";
-        const char* argv[] = {"Xvfb", ":97", "-screen", "0", "640x800x24", "-nolisten", "tcp", nullptr};
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        std::string fd = std::to_string(ready[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x800x24", "-nolisten", "tcp",
+                              nullptr};
         if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-        for (int i = 0; i < 200 && !std::filesystem::exists("/tmp/.X11-unix/X97"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        close(ready[1]);
+        char number[16] = {};
+        ssize_t got = pid > 0 ? read(ready[0], number, sizeof(number) - 1) : -1;
+        close(ready[0]);
+        if (got > 0) displayForWindows = ":" + std::to_string(std::atoi(number));
     }
     ~VirtualDisplay() {
         if (pid > 0) {
