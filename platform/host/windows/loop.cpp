@@ -86,7 +86,6 @@ void HostUnwatchFd(int fd) {
     }
 }
 
-// For the SDL wait's helper thread: the descriptors of the presenter's thread.
 std::vector<int> HostWatchedFdsOf(std::thread::id thread) {
     std::lock_guard<std::mutex> guard(watchLock);
     std::vector<int> fds;

@@ -12,9 +12,8 @@
 #include "platform/host/api/kernel.h"
 #include "platform/host/input/input.h"
 #include "platform/host/internal/utf.h"
+#include "platform/host/windows/loop_wait.h"
 #include "platform/host/windows/presenter.h"
-
-std::vector<int> HostWatchedFdsOf(std::thread::id thread);
 
 namespace {
 
