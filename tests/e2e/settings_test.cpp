@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ namespace {
 const std::string SETTINGS = std::string(TARVEL_BIN_DIR) + "/Settings.exe";
 const std::string TARVEL = std::string(TARVEL_BIN_DIR) + "/Tarvel.exe";
 const std::string REG = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
+const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
 const std::string ASSETS = std::string(TARVEL_SOURCE_DIR) + "/assets/";
 const std::string PROGRAM_FOLDER = "Program Files/Tarvel/";
 
@@ -271,6 +273,40 @@ TEST_F(SettingsProcessTest, TheSkinChosenInTheListIsTheOneTheLauncherDrawsWith) 
     uint32_t titleChosen = chosen.At(0, 2 * 28);
     ASSERT_FALSE(Near(titleChosen, other.At(0, 2 * 28)));
     EXPECT_TRUE(Near(ReadPicture(launcherShot).At(2, STRIP + 12), titleChosen));
+}
+
+// On a device laid out by tarvel-device, the System Tools shortcut "Settings" in the launcher
+// starts the settings program, which closes the launcher.
+TEST(SettingsFromTheLauncher, TheSettingsShortcutStartsItAndItClosesTheLauncher) {
+    TempDevice device;
+    std::string layout = "'" + DEVICE_TOOL + "' '" + device.root() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(layout.c_str()), 0);
+    // The settings program inherits the launcher's script: only it lives long enough to capture.
+    std::string shot = device.parent() + "/settings.png";
+    std::string script = device.parent() + "/script.txt";
+    std::ofstream(script) << "wait 600\ntap 216 300\nwait 600\ntap 120 130\nsleep 5000\ncapture " << shot
+                          << "\nquit\n";
+    // The settings program's parent ends first; its orphan comes to this process to be waited for.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    {
+        Process launcher(device, device.Path(PROGRAM_FOLDER + "Tarvel.exe"), script);
+        EXPECT_EQ(launcher.Wait(20), 0);
+        EXPECT_FALSE(std::filesystem::exists(shot)) << "the launcher ran its whole script";
+    }
+    int status = 0;
+    pid_t settings = -1;
+    for (int i = 0; i < 3000 && settings <= 0; ++i) {
+        settings = waitpid(-1, &status, WNOHANG);
+        if (settings <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(settings, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // What it showed: the settings rows, the Skin list open under its row (the script's second tap).
+    Picture shown = ReadPicture(shot);
+    Picture skin = ReadPicture(ASSETS + "default.png");
+    EXPECT_TRUE(Near(shown.At(120, STRIP + 2), skin.At(5 * 2, 124 * 2)));
+    EXPECT_TRUE(Near(shown.At(9, STRIP + 4 * ROW + 2), skin.At(9 * 2, 124 * 2)));
 }
 
 }  // namespace
