@@ -101,7 +101,7 @@ void ToggleOption(int row) {
 
 void ChooseEntry(int row, int entry) {
     if (row < 0 || row >= OPTION_COUNT || kOptionTable[row].rowKind != OPTION_CHOICE) return;
-    if (entry < 0 || entry >= choiceCount || entry >= CHOICE_CAPACITY) return;
+    if (entry < 0 || entry >= choiceCount) return;
     const WCHAR* text = choiceEntries[entry];
     // The list always ends with the row's download entry.
     if (entry == choiceCount - 1) {
