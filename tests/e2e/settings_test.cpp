@@ -202,6 +202,20 @@ TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
     EXPECT_EQ(settings.Wait(), 0);
 }
 
+TEST_F(SettingsProcessTest, SwitchingToAnotherProgramEndsIt) {
+    std::string up = Capture("up.png");
+    std::string late = Capture("late.png");
+    Process settings(device, SETTINGS,
+                     Script("settings.txt", "wait 200\ncapture " + up + "\nsleep 8000\ncapture " + late + "\nquit\n"));
+    ASSERT_TRUE(WaitForFile(up));
+    std::string other = Capture("launcher.png");
+    Process launcher(device, TARVEL, Script("launcher.txt", "wait 300\ncapture " + other + "\nsleep 1000\nquit\n"));
+    EXPECT_EQ(settings.Wait(20), 0);
+    EXPECT_FALSE(std::filesystem::exists(late)) << "the settings program ran its whole script";
+    EXPECT_EQ(launcher.Wait(), 0);
+    EXPECT_EQ(Query("Skin"), "default");
+}
+
 TEST_F(SettingsProcessTest, AFirstRunShowsTheSixRowsAndATapTurnsFullScreenOff) {
     std::string rows = Capture("rows.png");
     std::string after = Capture("after.png");
