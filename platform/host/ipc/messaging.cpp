@@ -116,15 +116,6 @@ bool SameUser(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
 }
 
-bool WaitFor(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    int ready;
-    do {
-        ready = poll(&p, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0 && (p.revents & events);
-}
-
 bool WriteAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size) {
@@ -379,10 +370,12 @@ void StopAtExit() { HostStopMessaging(); }
 // A program ended by a signal leaves no socket or window list behind.
 char socketPathForSignal[PATH_MAX];
 char windowsPathForSignal[PATH_MAX];
+char folderForSignal[PATH_MAX];
 
 void RemoveOnSignal(int signal) {
     unlink(socketPathForSignal);
     unlink(windowsPathForSignal);
+    rmdir(folderForSignal);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -390,6 +383,7 @@ void RemoveOnSignal(int signal) {
 void CleanUpOnSignals() {
     std::snprintf(socketPathForSignal, sizeof socketPathForSignal, "%s", SocketPath(getpid()).c_str());
     std::snprintf(windowsPathForSignal, sizeof windowsPathForSignal, "%s", WindowsPath(getpid()).c_str());
+    std::snprintf(folderForSignal, sizeof folderForSignal, "%s", messaging.folder.c_str());
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction current;
         // A handler the program set stays; only the default ending is taken over.
@@ -461,6 +455,8 @@ void HostStopMessaging() {
     }
     messaging.connections.clear();
     Forget(getpid());
+    // The last program of a device leaves nothing behind (a folder still in use stays).
+    rmdir(messaging.folder.c_str());
 }
 
 void HostAdvertiseWindows() {
