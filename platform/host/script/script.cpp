@@ -5,32 +5,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "platform/common/script_parse.h"
 #include "platform/host/input/input.h"
 #include "platform/host/internal/clock.h"
 #include "platform/host/windows/loop_wait.h"
 
 namespace {
 
-enum class Verb { Down, Move, Up, Tap, Key, Wait, Sleep, Capture, Quit };
-
-struct Step {
-    Verb verb;
-    int x = 0, y = 0;
-    unsigned key = 0;
-    bool repeat = false;
-    uint32_t ms = 0;
-    std::string path;
-    int line = 0;
-};
+using Verb = ScriptVerb;
+using Step = ScriptStep;
 
 // How long a program may take to end after quit before the run gives up on it.
 const auto QUIT_GRACE = std::chrono::seconds(10);
-// The longest wait or sleep one line may ask for: a day.
-const long MAX_MS = 24L * 3600 * 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,78 +37,6 @@ struct ScriptRun {
 };
 
 ScriptRun script;
-
-bool ParseInt(const std::string& word, long low, long high, long* value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(word.c_str(), &end, 10);
-    if (*end || v < low || v > high) return false;
-    *value = v;
-    return true;
-}
-
-// Parses one line; an empty result with no error is a blank or comment line.
-bool ParseLine(const std::string& text, int number, std::vector<Step>* steps, std::string* error) {
-    std::istringstream in(text);
-    std::string verb;
-    if (!(in >> verb) || verb[0] == '#') return true;
-    std::vector<std::string> args;
-    for (std::string word; in >> word;) args.push_back(word);
-    Step step;
-    step.line = number;
-    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
-    auto point = [&](Verb v) {
-        long x, y;
-        if (args.size() != 2 || !ParseInt(args[0], 0, sw - 1, &x) || !ParseInt(args[1], 0, sh - 1, &y)) {
-            *error = verb + " needs X Y on the " + std::to_string(sw) + "x" + std::to_string(sh) + " screen";
-            return false;
-        }
-        step.verb = v;
-        step.x = static_cast<int>(x);
-        step.y = static_cast<int>(y);
-        return true;
-    };
-    auto duration = [&](Verb v) {
-        long ms;
-        if (args.size() != 1 || !ParseInt(args[0], 0, MAX_MS, &ms)) {
-            *error = verb + " needs a number of milliseconds";
-            return false;
-        }
-        step.verb = v;
-        step.ms = static_cast<uint32_t>(ms);
-        return true;
-    };
-    bool ok;
-    if (verb == "down") ok = point(Verb::Down);
-    else if (verb == "move") ok = point(Verb::Move);
-    else if (verb == "up") ok = point(Verb::Up);
-    else if (verb == "tap") ok = point(Verb::Tap);
-    else if (verb == "wait") ok = duration(Verb::Wait);
-    else if (verb == "sleep") ok = duration(Verb::Sleep);
-    else if (verb == "key") {
-        step.verb = Verb::Key;
-        ok = !args.empty() && args.size() <= 2 && (step.key = HostKeyByName(args[0].c_str())) != 0 &&
-             (args.size() == 1 || args[1] == "repeat");
-        step.repeat = args.size() == 2;
-        if (!ok) *error = "key needs RETURN, LEFT, UP, RIGHT, DOWN or TTALK, and optionally repeat";
-    } else if (verb == "capture") {
-        step.verb = Verb::Capture;
-        size_t start = text.find("capture") + 7;
-        size_t first = text.find_first_not_of(" \t", start), last = text.find_last_not_of(" \t\r");
-        ok = first != std::string::npos && last >= first;
-        if (ok) step.path = text.substr(first, last - first + 1);
-        else *error = "capture needs a file name";
-    } else if (verb == "quit") {
-        step.verb = Verb::Quit;
-        ok = args.empty();
-        if (!ok) *error = "quit takes nothing";
-    } else {
-        *error = "unknown verb '" + verb + "'";
-        ok = false;
-    }
-    if (ok) steps->push_back(step);
-    return ok;
-}
 
 void Advance(uint32_t ms) {
     if (ms) HostAdvanceClock(ms);
@@ -186,20 +102,8 @@ bool HostScriptLoaded() { return script.loaded; }
 void HostResetScript() { script = ScriptRun{}; }
 
 bool HostLoadScript(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = path + ": cannot read the script";
-        return false;
-    }
     std::vector<Step> steps;
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        std::string why;
-        if (!ParseLine(text, number, &steps, &why)) {
-            *error = path + ":" + std::to_string(number) + ": " + why;
-            return false;
-        }
-    }
+    if (!ParseScriptFile(path, hostWindowing.screenWidth, hostWindowing.screenHeight, &steps, error)) return false;
     script = ScriptRun{};
     script.loaded = true;
     script.path = path;

@@ -1,0 +1,30 @@
+// The scripted run's language (TARVEL_SCRIPT), read the same way on every build: one step a line,
+// positions in screen pixels, checked against the screen before the program starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ScriptVerb { Down, Move, Up, Tap, Key, Wait, Sleep, Capture, Quit };
+
+struct ScriptStep {
+    ScriptVerb verb = ScriptVerb::Quit;
+    int x = 0, y = 0;
+    unsigned key = 0;
+    bool repeat = false;
+    uint32_t ms = 0;
+    std::string path;
+    int line = 0;
+};
+
+// The virtual key of a script's key name (RETURN, LEFT, UP, RIGHT, DOWN, TTALK, any case); 0 if none.
+unsigned ScriptKeyByName(const char* name);
+
+// Parses one line into *steps; a blank or comment line adds nothing. On a bad line, *error says why.
+bool ParseScriptLine(const std::string& text, int number, int screenWidth, int screenHeight,
+                     std::vector<ScriptStep>* steps, std::string* error);
+
+// Reads a whole script; on failure *error names the file and the first bad line's number.
+bool ParseScriptFile(const std::string& path, int screenWidth, int screenHeight, std::vector<ScriptStep>* steps,
+                     std::string* error);
