@@ -1,0 +1,384 @@
+// The launcher as a real process driven by a script: a fling that runs on and stops, a list pulled
+// past its top that springs back, taps that start real programs, the talk key, the dialer's
+// services, and the host's own applications imported into the device.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <png.h>
+
+#include "tests/support/temp_device.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
+const std::string REG = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
+const std::string PROGRAMS = "Windows/Start Menu/Programs/";
+
+// The bands at 240 x 320 with the status strip: list 40-280.
+const int LIST_TOP = 40;
+const int LIST_BOTTOM = 280;
+const int ROW = 36;
+
+void WriteFile(const std::string& path, const std::string& content, bool executable = false) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool WaitForFile(const std::string& path, int seconds = 20) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (fs::exists(path) && fs::file_size(path) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A program run as its own process with extra environment entries (the TARVEL_ ones of the test
+// run are left out).
+struct Process {
+    pid_t pid = -1;
+    Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::string(*e).rfind("TARVEL_", 0) != 0) env.push_back(*e);
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> args, envp;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    }
+    ~Process() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    int Wait(int seconds = 60) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool RowsEqual(int y, const Picture& other, int otherY) const {
+        return std::equal(pixels.begin() + static_cast<size_t>(y) * width,
+                          pixels.begin() + static_cast<size_t>(y + 1) * width,
+                          other.pixels.begin() + static_cast<size_t>(otherY) * width);
+    }
+};
+
+Picture ReadPicture(const std::string& path) {
+    Picture picture;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
+        picture.pixels.push_back(static_cast<uint32_t>(bytes[i]) << 16 | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+                                 bytes[i + 2]);
+    }
+    return picture;
+}
+
+// How far the list of later lies below that of earlier in content offsets: the shift s for which
+// every list row y of later shows what row y + s of earlier shows, over at least two rows' height.
+// The smallest such shift wins; INT32_MIN when none fits.
+int ListShift(const Picture& earlier, const Picture& later) {
+    int best = INT32_MIN;
+    for (int magnitude = 0; magnitude <= LIST_BOTTOM - LIST_TOP - 2 * ROW; ++magnitude) {
+        for (int s : {magnitude, -magnitude}) {
+            int from = std::max(LIST_TOP, LIST_TOP - s), to = std::min(LIST_BOTTOM, LIST_BOTTOM - s);
+            bool all = true;
+            for (int y = from; y < to && all; ++y) all = later.RowsEqual(y, earlier, y + s);
+            if (all) return s;
+        }
+    }
+    return best;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+class LauncherTouchTest : public ::testing::Test {
+protected:
+    TempDevice device;
+    std::string tarvel;
+
+    void SetUp() override { LayOut(""); }
+    void LayOut(const std::string& options, const std::string& env = "") {
+        std::string command = env + " " + Quoted(DEVICE_TOOL) + " " + Quoted(device.root()) + " " + options + " > " +
+                              Quoted(device.parent() + "/device-tool.txt") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(device.parent() + "/device-tool.txt");
+        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
+        ASSERT_TRUE(fs::exists(tarvel));
+    }
+    std::string Here(const std::string& name) { return device.parent() + "/" + name; }
+    // Runs the launcher of the device on a script; returns its exit code.
+    int Run(const std::string& script) {
+        std::string path = Here("script.txt");
+        WriteFile(path, script);
+        Process launcher({tarvel}, {"TARVEL_DEVICE=" + device.root(), "TARVEL_VIDEO=headless",
+                                    "TARVEL_SCRIPT=" + path});
+        return launcher.Wait();
+    }
+    void Reg(const std::string& arguments) {
+        std::string command = "TARVEL_DEVICE=" + Quoted(device.root()) + " " + Quoted(REG) + " " + arguments +
+                              " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << arguments;
+    }
+    std::string RegValue(const std::string& key, const std::string& value) {
+        std::string out = Here("query.txt");
+        std::string command = "TARVEL_DEVICE=" + Quoted(device.root()) + " " + Quoted(REG) + " query " + Quoted(key) +
+                              " /v " + value + " > " + Quoted(out) + " 2>&1";
+        if (std::system(command.c_str()) != 0) return "<missing>";
+        std::string text = ReadFile(out);
+        size_t at = text.find("REG_SZ");
+        if (at == std::string::npos) return "<no REG_SZ>";
+        std::string data = text.substr(at + 6);
+        data.erase(0, data.find_first_not_of(" \t"));
+        data.erase(data.find_last_not_of(" \t\r\n") + 1);
+        return data;
+    }
+    // A program of the device that writes its marker file, in the device's own folder.
+    std::string MarkerProgram(const std::string& cePath, const std::string& marker) {
+        std::string host = device.Path(cePath);
+        WriteFile(host,
+                  "#!/bin/sh\n"
+                  "printf 'started %s\\n' \"$*\" > " + Quoted(marker) + "\n",
+                  true);
+        return host;
+    }
+    void Shortcut(const std::string& category, const std::string& name, const std::string& target) {
+        std::string body = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
+        WriteFile(device.Path(PROGRAMS + category + "/" + name + ".lnk"), std::to_string(body.size()) + "#" + body);
+    }
+    // Shortcuts enough for a list of many screens.
+    void LongApplications() {
+        for (int i = 10; i < 60; ++i) Shortcut("Applications", "Extra " + std::to_string(i), "\\Windows\\cprog.exe");
+    }
+    // The rows the launcher shows for a category: its .lnk files but icon.lnk, sorted as it sorts.
+    std::vector<std::string> Rows(const std::string& category) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(device.Path(PROGRAMS + category))) {
+            std::string name = entry.path().filename().string();
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".lnk" && name != "icon.lnk") {
+                names.push_back(name.substr(0, name.size() - 4));
+            }
+        }
+        auto upper = [](std::string s) {
+            for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return s;
+        };
+        std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+        return names;
+    }
+    int RowCentre(const std::vector<std::string>& rows, const std::string& name) {
+        auto at = std::find(rows.begin(), rows.end(), name);
+        EXPECT_NE(at, rows.end()) << name;
+        return LIST_TOP + static_cast<int>(at - rows.begin()) * ROW + ROW / 2;
+    }
+};
+
+// Drag the Applications list up and let go: captured every 55 ms of virtual time (five steps of the
+// fling each), it runs on after the release, slows down and stops.
+TEST_F(LauncherTouchTest, AFlingRunsOnSlowsDownAndStops) {
+    LongApplications();
+    std::string script = "wait 1000\ncapture " + Here("f-0.png") + "\ndown 120 250\n";
+    for (int y = 244; y >= 190; y -= 6) script += "wait 12\nmove 120 " + std::to_string(y) + "\n";
+    script += "up 120 190\ncapture " + Here("f-1.png") + "\n";
+    const int CAPTURES = 60;
+    for (int i = 2; i <= CAPTURES; ++i) script += "wait 55\ncapture " + Here("f-" + std::to_string(i) + ".png") + "\n";
+    script += "quit\n";
+    ASSERT_EQ(Run(script), 0);
+
+    // Offsets from the pictures alone: each capture against the one before it.
+    std::vector<int> offsets = {0};
+    Picture previous = ReadPicture(Here("f-0.png"));
+    ASSERT_EQ(previous.width, 240);
+    for (int i = 1; i <= CAPTURES; ++i) {
+        Picture next = ReadPicture(Here("f-" + std::to_string(i) + ".png"));
+        int shift = ListShift(previous, next);
+        ASSERT_NE(shift, INT32_MIN) << "capture " << i;
+        offsets.push_back(offsets.back() + shift);
+        previous = next;
+    }
+    EXPECT_EQ(offsets[1], 60);  // released 60 px above the press
+    std::vector<int> steps;
+    for (size_t i = 2; i < offsets.size(); ++i) steps.push_back(offsets[i] - offsets[i - 1]);
+    EXPECT_GT(steps[0], 10) << "moving on after the release";
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1]) << "slowing down at " << i;
+    EXPECT_EQ(steps.back(), 0) << "stopped";
+    EXPECT_EQ(steps[steps.size() - 2], 0);
+    EXPECT_GT(offsets.back(), 300);
+    EXPECT_LT(offsets.back(), 50 * ROW - (LIST_BOTTOM - LIST_TOP));  // it stopped inside the list
+}
+
+// Pulled 100 px below its top and let go, the list comes back to 0 in 300 ms with the cubic
+// ease-out, one step every 11 ms.
+TEST_F(LauncherTouchTest, AListPulledPastItsTopSpringsBack) {
+    LongApplications();
+    std::string script = "wait 1000\ncapture " + Here("p-0.png") + "\ndown 120 100\n";
+    for (int y = 110; y <= 200; y += 10) script += "wait 20\nmove 120 " + std::to_string(y) + "\n";
+    script += "up 120 200\ncapture " + Here("p-r.png") + "\n";
+    const int TIMES[] = {50, 100, 150, 200, 250, 299, 350};
+    int at = 0;
+    for (int t : TIMES) {
+        script += "wait " + std::to_string(t - at) + "\ncapture " + Here("p-" + std::to_string(t) + ".png") + "\n";
+        at = t;
+    }
+    script += "quit\n";
+    ASSERT_EQ(Run(script), 0);
+
+    Picture top = ReadPicture(Here("p-0.png"));
+    ASSERT_EQ(ListShift(top, ReadPicture(Here("p-r.png"))), -100);
+    for (int t : TIMES) {
+        SCOPED_TRACE(testing::Message() << t << " ms after the release");
+        int step = t / 11 * 11;  // the last 11 ms step by then
+        double x = step / 300.0;
+        int expected = step >= 300 ? 0 : -100 + static_cast<int>((std::pow(x - 1.0, 3.0) + 1.0) * 100);
+        EXPECT_EQ(ListShift(top, ReadPicture(Here("p-" + std::to_string(t) + ".png"))), expected);
+    }
+}
+
+// A tap on a row starts its shortcut's program; the launcher stays on its page, nothing selected.
+TEST_F(LauncherTouchTest, ATapOnARowStartsItsProgram) {
+    std::string marker = Here("aardvark.txt");
+    MarkerProgram("Program Files/Aardvark/aardvark.sh", marker);
+    Shortcut("Applications", "Aardvark", "\\Program Files\\Aardvark\\aardvark.sh");
+    std::vector<std::string> rows = Rows("Applications");
+    ASSERT_EQ(rows[0], "Aardvark");
+    int y = RowCentre(rows, "Aardvark");
+    ASSERT_EQ(Run("wait 1000\ncapture " + Here("t-before.png") + "\ntap 120 " + std::to_string(y) +
+                  "\nwait 500\ncapture " + Here("t-after.png") + "\nsleep 500\nquit\n"),
+              0);
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(ReadFile(marker), "started \n");
+    Picture before = ReadPicture(Here("t-before.png")), after = ReadPicture(Here("t-after.png"));
+    ASSERT_EQ(before.height, 320);
+    for (int row = 16; row < before.height; ++row) ASSERT_TRUE(after.RowsEqual(row, before, row)) << "row " << row;
+}
+
+TEST_F(LauncherTouchTest, TheTalkKeyStartsTheDialerOrThePhoneProgram) {
+    struct Row {
+        bool dialer;
+    } rows[] = {{true}, {false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dialer ? "with the dialer" : "without it");
+        std::string dialerMarker = Here("callisk.txt");
+        std::string phoneLog = device.Path("Windows/cprog.log");
+        fs::remove(dialerMarker);
+        fs::remove(phoneLog);
+        fs::remove_all(device.Path("Program Files/Callisk"));
+        if (row.dialer) MarkerProgram("Program Files/Callisk/Callisk.exe", dialerMarker);
+        ASSERT_EQ(Run("wait 500\nkey TTALK\nwait 100\nsleep 500\nquit\n"), 0);
+        if (row.dialer) {
+            EXPECT_TRUE(WaitForFile(dialerMarker));
+            EXPECT_FALSE(fs::exists(phoneLog));
+        } else {
+            EXPECT_TRUE(WaitForFile(phoneLog));
+            EXPECT_FALSE(fs::exists(dialerMarker));
+        }
+    }
+}
+
+// Two services: taps on the service zone switch them, and the title on the strip follows the
+// registry, also when another program changes "service".
+TEST_F(LauncherTouchTest, TapsSwitchTheDialerServiceAndTheStripFollows) {
+    const std::string KEY = "HKCU\\Software\\Orbelin\\Callisk";
+    Reg("add " + Quoted(KEY) + " /v service /t REG_SZ /d 0 /f");
+    Reg("add " + Quoted(KEY) + " /v service1type /t REG_SZ /d gsm /f");
+    Reg("add " + Quoted(KEY) + " /v service2type /t REG_SZ /d sip /f");
+    Reg("add " + Quoted(KEY) + " /v service1title /t REG_SZ /d Cellular /f");
+    Reg("add " + Quoted(KEY) + " /v service2title /t REG_SZ /d " + Quoted("Internet call") + " /f");
+
+    std::string script = "wait 500\ncapture " + Here("s-0.png") +
+                         "\ntap 60 8\nwait 100\ncapture " + Here("s-1.png") + "\nsleep 2000\n" +
+                         "tap 60 8\nwait 100\ncapture " + Here("s-2.png") + "\nsleep 3000\n" +
+                         "wait 100\ncapture " + Here("s-3.png") + "\nquit\n";
+    WriteFile(Here("script.txt"), script);
+    Process launcher({tarvel}, {"TARVEL_DEVICE=" + device.root(), "TARVEL_VIDEO=headless",
+                                "TARVEL_SCRIPT=" + Here("script.txt")});
+    ASSERT_TRUE(WaitForFile(Here("s-1.png")));
+    EXPECT_EQ(RegValue(KEY, "service"), "1");
+    ASSERT_TRUE(WaitForFile(Here("s-2.png")));
+    EXPECT_EQ(RegValue(KEY, "service"), "0");
+    // Another program switches the service while the launcher sleeps.
+    Reg("add " + Quoted(KEY) + " /v service /t REG_SZ /d 1 /f");
+    ASSERT_EQ(launcher.Wait(), 0);
+
+    // The strip's title area, left of its middle.
+    Picture shots[4];
+    for (int i = 0; i < 4; ++i) shots[i] = ReadPicture(Here("s-" + std::to_string(i) + ".png"));
+    auto zone = [](const Picture& p) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 20; x < 100; ++x) pixels.push_back(p.At(x, y));
+        return pixels;
+    };
+    ASSERT_EQ(shots[0].width, 240);
+    EXPECT_NE(zone(shots[0]), zone(shots[1]));
+    EXPECT_EQ(zone(shots[0]), zone(shots[2]));
+    EXPECT_EQ(zone(shots[1]), zone(shots[3]));
+}
+
+// The host's applications, imported from its desktop entries, start when tapped.
+TEST_F(LauncherTouchTest, AnImportedApplicationStartsWhenTapped) {
+    std::string data = Here("xdg");
+    std::string marker = Here("imported.txt");
+    std::string program = Here("host-program.sh");
+    WriteFile(program, "#!/bin/sh\nprintf 'imported %s\\n' \"$*\" > " + Quoted(marker) + "\n", true);
+    WriteFile(data + "/applications/tarvel-marker.desktop",
+              "[Desktop Entry]\nType=Application\nName=Marker Test\nExec=" + program +
+                  " --from-launcher %U\nCategories=Utility;\n");
+    fs::create_directories(Here("xdg-home"));
+    LayOut("--import-desktop", "XDG_DATA_DIRS=" + Quoted(data) + " XDG_DATA_HOME=" + Quoted(Here("xdg-home")));
+    std::vector<std::string> rows = Rows("Applications");
+    int y = RowCentre(rows, "Marker Test");
+    ASSERT_LT(y, LIST_BOTTOM);
+    ASSERT_EQ(Run("wait 1000\ntap 120 " + std::to_string(y) + "\nwait 100\nsleep 500\nquit\n"), 0);
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(ReadFile(marker), "imported --from-launcher\n");
+}
+
+}  // namespace
