@@ -57,3 +57,25 @@ HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND 
 HRESULT RegistryCloseNotification(HREGNOTIFY notify);
 HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data);
 HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT cchData);
+
+// ---- scripted runs and the device folder ----------------------------------------------------------
+// The same TARVEL_ variables drive this build as the host layer's. While a script runs, the clock,
+// the timers and the message loop are the script's; without one these calls are the platform's own.
+// This folder's own sources define TARVEL_PLATFORM_CALLS to reach the real ones.
+DWORD TarvelGetTickCount(void);
+UINT_PTR TarvelSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
+BOOL TarvelKillTimer(HWND window, UINT_PTR id);
+BOOL TarvelGetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+// CSIDL_PROGRAMS is the device's \Windows\Start Menu\Programs when TARVEL_DEVICE names a device.
+BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create);
+
+#ifndef TARVEL_PLATFORM_CALLS
+#  undef GetMessage
+#  undef SHGetSpecialFolderPath
+#  define GetTickCount TarvelGetTickCount
+#  define SetTimer TarvelSetTimer
+#  define KillTimer TarvelKillTimer
+#  define GetMessageW TarvelGetMessageW
+#  define GetMessage TarvelGetMessageW
+#  define SHGetSpecialFolderPath TarvelGetSpecialFolderPath
+#endif

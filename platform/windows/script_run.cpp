@@ -1,0 +1,405 @@
+// Scripted runs on Windows (TARVEL_SCRIPT), with the host layer's rules: each step runs when the
+// program has handled everything the previous one caused; the clock is virtual and moves only with
+// wait and sleep, and the program's timers run on it; input arrives as the window messages the
+// stylus and keys make. Without a script every call here is the platform's own.
+#define TARVEL_PLATFORM_CALLS
+#include "win32.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/common/script_parse.h"
+#include "platform/windows/run_setup.h"
+
+namespace {
+
+// How long a program may take to end after quit before the run gives up on it.
+const DWORD QUIT_GRACE_MS = 10000;
+const DWORD VIRTUAL_START = 1000;
+const UINT SHORTEST_PERIOD = 10;
+
+struct VirtualTimer {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;
+    DWORD due;
+    unsigned order;
+};
+
+struct ScriptRun {
+    bool loaded = false;
+    std::wstring path;
+    std::vector<ScriptStep> steps;
+    size_t next = 0;
+    DWORD thread = 0;
+    DWORD clock = VIRTUAL_START;
+    std::vector<VirtualTimer> timers;
+    unsigned nextOrder = 0;
+    std::vector<MSG> input;  // injected, not yet handed out
+    HWND pressed = NULL;     // the window the stylus went down on
+    POINT stylus = {0, 0};
+    DWORD virtualLeft = 0;   // virtual milliseconds the current wait or sleep still has to pass
+    bool sleeping = false;
+    DWORD sleepEnd = 0, sleepSeen = 0;
+    bool quitting = false;
+    DWORD quitDeadline = 0;
+};
+
+ScriptRun script;
+
+LONG TicksUntil(DWORD due, DWORD now) { return static_cast<LONG>(due - now); }
+
+bool IsScriptThread() { return script.loaded && script.thread == GetCurrentThreadId(); }
+
+std::string Narrow(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, NULL, NULL);
+    return out;
+}
+
+std::wstring Widen(const std::string& text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, NULL, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    return out;
+}
+
+// Before the program's own code: the device folder, then the script, refused whole on a bad line.
+struct StartUp {
+    StartUp() {
+        TarvelSetUpDevice();
+        TarvelUseDeviceWindowLook();
+        std::wstring named = TarvelEnvironment(L"TARVEL_SCRIPT");
+        if (named.empty()) return;
+        std::wstring path = TarvelHostPath(named);
+        std::string error;
+        if (!ParseScriptFile(Narrow(path), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                             &script.steps, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fflush(stderr);
+            ExitProcess(2);
+        }
+        script.loaded = true;
+        script.path = path;
+    }
+};
+
+StartUp startUp;
+
+// ---- the program's windows ----------------------------------------------------------------------
+
+BOOL CALLBACK CollectWindows(HWND window, LPARAM list) {
+    if (TarvelIsOurWindow(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// Top first.
+std::vector<HWND> OurWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HWND WindowAtPoint(int x, int y) {
+    for (HWND window : OurWindows()) {
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        if (IsWindowVisible(window) && !IsIconic(window) && x >= rect.left && x < rect.right && y >= rect.top &&
+            y < rect.bottom) {
+            return window;
+        }
+    }
+    return NULL;
+}
+
+LPARAM ClientPoint(HWND window, int x, int y) {
+    POINT point = {x, y};
+    ScreenToClient(window, &point);
+    return MAKELPARAM(point.x, point.y);
+}
+
+void Inject(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg = {};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    script.input.push_back(msg);
+}
+
+void Stylus(ScriptVerb action, int x, int y) {
+    if (action == ScriptVerb::Down) {
+        if (script.pressed != NULL) return;
+        HWND window = WindowAtPoint(x, y);
+        if (window == NULL) return;
+        script.pressed = window;
+        // A tap on a window behind brings it forward first, as on the device.
+        if (GetActiveWindow() != window) SetActiveWindow(window);
+        Inject(window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(window, x, y));
+        return;
+    }
+    // A stylus does not hover: moves count only while it is pressed.
+    if (script.pressed == NULL || !IsWindow(script.pressed)) {
+        script.pressed = NULL;
+        return;
+    }
+    HWND window = script.pressed;
+    if (action == ScriptVerb::Move) {
+        Inject(window, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(window, x, y));
+    } else {
+        script.pressed = NULL;
+        Inject(window, WM_LBUTTONUP, 0, ClientPoint(window, x, y));
+    }
+}
+
+void Key(unsigned key, bool repeat) {
+    HWND target = GetFocus();
+    if (target == NULL) target = GetActiveWindow();
+    if (target == NULL || !TarvelIsOurWindow(target)) {
+        std::vector<HWND> windows = OurWindows();
+        target = windows.empty() ? NULL : windows.front();
+    }
+    if (target == NULL) return;
+    // Repeat count 1; bit 30 is the key's previous state, bit 31 the transition.
+    Inject(target, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (repeat ? 1UL << 30 : 0)));
+    Inject(target, WM_KEYUP, key, static_cast<LPARAM>(static_cast<DWORD>(1 | (1UL << 30) | (1UL << 31))));
+}
+
+void BeginQuit() {
+    for (HWND window : OurWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
+    script.quitting = true;
+    script.quitDeadline = ::GetTickCount() + QUIT_GRACE_MS;
+}
+
+void RunStep(const ScriptStep& step) {
+    switch (step.verb) {
+    case ScriptVerb::Down:
+    case ScriptVerb::Move:
+    case ScriptVerb::Up:
+        Stylus(step.verb, step.x, step.y);
+        break;
+    case ScriptVerb::Tap:
+        Stylus(ScriptVerb::Down, step.x, step.y);
+        Stylus(ScriptVerb::Up, step.x, step.y);
+        break;
+    case ScriptVerb::Key:
+        Key(step.key, step.repeat);
+        break;
+    case ScriptVerb::Wait:
+        script.virtualLeft = step.ms;
+        break;
+    case ScriptVerb::Sleep:
+        script.sleeping = true;
+        script.sleepSeen = ::GetTickCount();
+        script.sleepEnd = script.sleepSeen + step.ms;
+        break;
+    case ScriptVerb::Capture:
+        if (!TarvelCaptureScreen(TarvelHostPath(Widen(step.path)))) {
+            std::fprintf(stderr, "%s:%d: cannot write %s\n", Narrow(script.path).c_str(), step.line, step.path.c_str());
+            std::fflush(stderr);
+            ExitProcess(1);
+        }
+        break;
+    case ScriptVerb::Quit:
+        BeginQuit();
+        break;
+    }
+}
+
+}  // namespace
+
+bool TarvelIsOurWindow(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId() &&
+           GetClassLongPtrW(window, GCLP_HMODULE) == reinterpret_cast<ULONG_PTR>(GetModuleHandleW(NULL));
+}
+
+namespace {
+
+// ---- virtual timers -----------------------------------------------------------------------------
+
+VirtualTimer* EarliestTimer() {
+    VirtualTimer* best = NULL;
+    for (VirtualTimer& timer : script.timers) {
+        if (best == NULL || TicksUntil(timer.due, best->due) < 0 ||
+            (timer.due == best->due && timer.order < best->order)) {
+            best = &timer;
+        }
+    }
+    return best;
+}
+
+void DropTimersOfGoneWindows() {
+    for (size_t i = 0; i < script.timers.size();) {
+        if (!IsWindow(script.timers[i].window)) script.timers.erase(script.timers.begin() + i);
+        else ++i;
+    }
+}
+
+// Milliseconds to the next timer, or -1 without one.
+LONG TimeToNextTimer() {
+    DropTimersOfGoneWindows();
+    VirtualTimer* timer = EarliestTimer();
+    if (timer == NULL) return -1;
+    LONG left = TicksUntil(timer->due, script.clock);
+    return left > 0 ? left : 0;
+}
+
+bool TakeDueTimer(MSG* msg) {
+    DropTimersOfGoneWindows();
+    VirtualTimer* timer = EarliestTimer();
+    if (timer == NULL || TicksUntil(timer->due, script.clock) > 0) return false;
+    *msg = MSG{};
+    msg->hwnd = timer->window;
+    msg->message = WM_TIMER;
+    msg->wParam = timer->id;
+    // The next period counts from now, as a late timer on the platform does not catch up.
+    timer->due = script.clock + timer->elapse;
+    return true;
+}
+
+// ---- the idle work --------------------------------------------------------------------------------
+
+// One piece of the script's work when the queue has nothing ready; false when there is none now.
+bool RunIdleWork() {
+    if (script.sleeping) {
+        // The virtual clock follows real time while sleeping.
+        DWORD now = ::GetTickCount();
+        DWORD until = TicksUntil(script.sleepEnd, now) < 0 ? script.sleepEnd : now;
+        LONG passed = TicksUntil(until, script.sleepSeen);
+        if (passed > 0) {
+            script.virtualLeft += static_cast<DWORD>(passed);
+            script.sleepSeen += static_cast<DWORD>(passed);
+        }
+    }
+    if (script.virtualLeft) {
+        // Time passes in steps from one due timer to the next, each handled before going on.
+        LONG wait = TimeToNextTimer();
+        if (wait > 0 && static_cast<DWORD>(wait) <= script.virtualLeft) {
+            script.clock += static_cast<DWORD>(wait);
+            script.virtualLeft -= static_cast<DWORD>(wait);
+            return true;
+        }
+        script.clock += script.virtualLeft;
+        script.virtualLeft = 0;
+        return true;
+    }
+    if (script.sleeping) {
+        if (TicksUntil(script.sleepEnd, ::GetTickCount()) > 0) return false;
+        script.sleeping = false;
+        return true;
+    }
+    if (script.quitting) {
+        if (TicksUntil(script.quitDeadline, ::GetTickCount()) <= 0) {
+            std::fprintf(stderr, "%s: the program did not end after quit\n", Narrow(script.path).c_str());
+            std::fflush(stderr);
+            ExitProcess(1);
+        }
+        return false;
+    }
+    if (script.next >= script.steps.size()) {
+        // A script that ends without quit ends the run all the same.
+        BeginQuit();
+        return true;
+    }
+    RunStep(script.steps[script.next++]);
+    return true;
+}
+
+DWORD IdleTimeout() {
+    DWORD now = ::GetTickCount();
+    if (script.sleeping) {
+        LONG left = TicksUntil(script.sleepEnd, now);
+        LONG timer = TimeToNextTimer();
+        if (timer >= 0 && timer < left) left = timer;
+        return static_cast<DWORD>(left > 0 ? left : 0) + 1;
+    }
+    if (script.quitting) {
+        LONG left = TicksUntil(script.quitDeadline, now);
+        return static_cast<DWORD>(left > 0 ? left : 0) + 1;
+    }
+    return INFINITE;
+}
+
+void Stamp(MSG* msg) {
+    msg->time = script.clock;
+    msg->pt = script.stylus;
+}
+
+}  // namespace
+
+DWORD TarvelGetTickCount(void) { return script.loaded ? script.clock : ::GetTickCount(); }
+
+UINT_PTR TarvelSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
+    if (!script.loaded || window == NULL || timerProc != NULL) return ::SetTimer(window, id, elapse, timerProc);
+    if (!IsWindow(window) || GetWindowThreadProcessId(window, NULL) != GetCurrentThreadId()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (elapse < SHORTEST_PERIOD) elapse = SHORTEST_PERIOD;
+    DWORD due = script.clock + elapse;
+    for (VirtualTimer& timer : script.timers) {
+        if (timer.window == window && timer.id == id) {
+            timer.elapse = elapse;
+            timer.due = due;
+            return id ? id : 1;
+        }
+    }
+    script.timers.push_back(VirtualTimer{window, id, elapse, due, script.nextOrder++});
+    return id ? id : 1;
+}
+
+BOOL TarvelKillTimer(HWND window, UINT_PTR id) {
+    if (!script.loaded || window == NULL) return ::KillTimer(window, id);
+    for (size_t i = 0; i < script.timers.size(); ++i) {
+        if (script.timers[i].window == window && script.timers[i].id == id) {
+            script.timers.erase(script.timers.begin() + i);
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+// The platform's order: sent, posted, input, then WM_PAINT, then WM_TIMER; the script's step only
+// when none of these waits.
+BOOL TarvelGetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    if (script.loaded && script.thread == 0) script.thread = GetCurrentThreadId();
+    if (!IsScriptThread() || window != NULL || filterMin != 0 || filterMax != 0) {
+        return ::GetMessageW(msg, window, filterMin, filterMax);
+    }
+    for (;;) {
+        if (PeekMessageW(msg, NULL, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
+            if (msg->message != WM_TIMER) Stamp(msg);
+            return msg->message != WM_QUIT;
+        }
+        // The display's own pointer and keyboard are not the script's.
+        MSG ignored;
+        while (PeekMessageW(&ignored, NULL, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+        }
+        if (!script.input.empty()) {
+            *msg = script.input.front();
+            script.input.erase(script.input.begin());
+            if (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST && IsWindow(msg->hwnd)) {
+                POINT point = {static_cast<SHORT>(LOWORD(msg->lParam)), static_cast<SHORT>(HIWORD(msg->lParam))};
+                ClientToScreen(msg->hwnd, &point);
+                script.stylus = point;
+            }
+            Stamp(msg);
+            if (!IsWindow(msg->hwnd)) continue;
+            return TRUE;
+        }
+        if (PeekMessageW(msg, NULL, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
+            Stamp(msg);
+            return TRUE;
+        }
+        if (TakeDueTimer(msg)) {
+            Stamp(msg);
+            return TRUE;
+        }
+        if (RunIdleWork()) continue;
+        MsgWaitForMultipleObjectsEx(0, NULL, IdleTimeout(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
