@@ -9,6 +9,9 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -36,9 +39,23 @@ constexpr int MAX_CELL = 2048;
 constexpr double BOLD_STEM = 0.17;
 constexpr double BOLD_STEM_MIN = 0.13;
 
+// Faces whose files are known: found without starting fontconfig, which reads its whole
+// configuration first (tens of milliseconds). A slanted face is left to fontconfig, which decides
+// how it is made.
+struct KnownFace {
+    const char* family;
+    const char* regularFile;
+    const char* boldFile;
+};
+constexpr KnownFace KNOWN_FACES[] = {
+    {"Tahoma", "tahoma.ttf", "tahomabd.ttf"},
+};
+
 FT_Library library;
 bool libraryReady;
 bool libraryFailed;
+bool fontconfigReady;
+bool fontconfigFailed;
 uint64_t renderCount;
 
 using FaceKey = std::tuple<std::string, int, long, bool, bool, bool>;
@@ -48,13 +65,25 @@ std::set<std::string> reportedMissing;
 bool StartLibraries() {
     if (libraryReady) return true;
     if (libraryFailed) return false;
-    if (FT_Init_FreeType(&library) != 0 || !FcInit()) {
+    if (FT_Init_FreeType(&library) != 0) {
         libraryFailed = true;
-        std::fprintf(stderr, "tarvel: fonts unavailable (FreeType or fontconfig did not start)\n");
+        std::fprintf(stderr, "tarvel: fonts unavailable (FreeType did not start)\n");
+        return false;
+    }
+    libraryReady = true;
+    return true;
+}
+
+bool StartFontconfig() {
+    if (fontconfigReady) return true;
+    if (fontconfigFailed) return false;
+    if (!FcInit()) {
+        fontconfigFailed = true;
+        std::fprintf(stderr, "tarvel: fonts unavailable (fontconfig did not start)\n");
         return false;
     }
     FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(WINE_FONT_FOLDER));
-    libraryReady = true;
+    fontconfigReady = true;
     return true;
 }
 
@@ -62,11 +91,28 @@ struct Match {
     std::string file;
     int index = 0;
     int slant = FC_SLANT_ROMAN;
+    const char* knownFamily = nullptr;  // found in KNOWN_FACES: the family the file must hold
 };
+
+bool FindKnownFont(const std::string& family, bool bold, bool italic, Match* match) {
+    if (italic) return false;
+    for (const KnownFace& known : KNOWN_FACES) {
+        if (strcasecmp(family.c_str(), known.family) != 0) continue;
+        std::string file = std::string(WINE_FONT_FOLDER) + "/" + (bold ? known.boldFile : known.regularFile);
+        if (access(file.c_str(), R_OK) != 0) return false;
+        match->file = std::move(file);
+        match->index = 0;
+        match->slant = FC_SLANT_ROMAN;
+        match->knownFamily = known.family;
+        return true;
+    }
+    return false;
+}
 
 // The best scalable font of the family; false when fontconfig offers another family instead
 // (unless any family will do).
 bool MatchFamily(const std::string& family, bool bold, bool italic, bool anyFamily, Match* match) {
+    if (!StartFontconfig()) return false;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -213,13 +259,29 @@ std::shared_ptr<FontFace> RealizeFont(const LOGFONTW& log) {
     bool mono = log.lfQuality == NONANTIALIASED_QUALITY;
 
     Match match;
-    if (!FindFont(family, bold, italic, &match)) return nullptr;
+    FT_Face face = nullptr;
+    if (FindKnownFont(family, bold, italic, &match)) {
+        FaceKey key{match.file, match.index, static_cast<long>(log.lfHeight), mono, bold, false};
+        if (auto existing = faces[key].lock()) return existing;
+        // A file of that name holding another face leaves the choice to fontconfig.
+        if (FT_New_Face(library, match.file.c_str(), match.index, &face) == 0 &&
+            (face->family_name == nullptr || strcasecmp(face->family_name, match.knownFamily) != 0)) {
+            FT_Done_Face(face);
+            face = nullptr;
+        }
+    }
+    if (face == nullptr) {
+        match = Match{};
+        if (!FindFont(family, bold, italic, &match)) return nullptr;
+    }
     bool oblique = italic && match.slant == FC_SLANT_ROMAN;
     FaceKey key{match.file, match.index, static_cast<long>(log.lfHeight), mono, bold, oblique};
-    if (auto existing = faces[key].lock()) return existing;
+    if (auto existing = faces[key].lock()) {
+        if (face) FT_Done_Face(face);
+        return existing;
+    }
 
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0) return nullptr;
+    if (face == nullptr && FT_New_Face(library, match.file.c_str(), match.index, &face) != 0) return nullptr;
     auto font = std::make_shared<FontFace>();
     font->face = face;
     font->mono = mono;

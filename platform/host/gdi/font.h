@@ -1,5 +1,5 @@
-// Fonts of the gdi module: a face found with fontconfig, sized the way the device measures a cell,
-// and its rendered glyphs.
+// Fonts of the gdi module: a face found by its known file or with fontconfig, sized the way the
+// device measures a cell, and its rendered glyphs.
 #pragma once
 #include <cstdint>
 #include <memory>
