@@ -53,29 +53,32 @@ TEST_F(TouchTest, TheScreenIsWhereTheseTestsPress) {
     EXPECT_EQ(screenLayout.listAreaHeight, 240);
 }
 
+// The threshold is 12 units: 24 pixels at 480 x 640.
 TEST_F(TouchTest, TwelvePixelsAreATapAndThirteenADrag) {
     struct Row {
+        int scale;
         int dx, dy;
         bool tap;
     } rows[] = {
-        {0, 12, true}, {0, -12, true}, {0, 13, false}, {0, -13, false}, {100, 0, true}, {-100, 11, true},
+        {1, 0, 12, true},  {1, 0, -12, true},  {1, 0, 13, false}, {1, 0, -13, false}, {1, 100, 0, true},
+        {1, -100, 11, true}, {2, 0, 24, true}, {2, 0, -25, false}, {2, 200, 0, true},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "travel " << row.dx << ", " << row.dy);
-        Open(240, 320);
+        SCOPED_TRACE(testing::Message() << "scale " << row.scale << ", travel " << row.dx << ", " << row.dy);
+        Open(240 * row.scale, 320 * row.scale);
         Page(40);
         Scroll() = 100;
-        int x = 120 - row.dx / 2, y = 150;
+        int x = 120 * row.scale - row.dx / 2, y = 150 * row.scale;
         Down(x, y);
         HostAdvance(50);
         Move(x + row.dx / 2, y + row.dy / 2);
         Move(x + row.dx, y + row.dy);
         EXPECT_EQ(scrollState.dragging, !row.tap);
-        LONG row_under_release = RowAt(y + row.dy);
+        LONG rowUnderRelease = (Scroll() + y + row.dy - screenLayout.listRect.top) / (36 * row.scale);
         Up(x + row.dx, y + row.dy);
         if (row.tap) {
             EXPECT_EQ(Scroll(), 100);
-            EXPECT_EQ(Posted(), (std::vector<Command>{{CMD_ACTIVATE_ITEM, row_under_release}}));
+            EXPECT_EQ(Posted(), (std::vector<Command>{{CMD_ACTIVATE_ITEM, rowUnderRelease}}));
         } else {
             // The list followed the finger, the first step including the travel below the threshold.
             EXPECT_EQ(Scroll(), 100 - row.dy);
