@@ -117,6 +117,22 @@ TEST_F(TouchTest, ADragClearsTheSelectionAndMeasuresItsAverageSpeed) {
     EXPECT_LT(Scroll() - later, first);
 }
 
+// A release after a long pause still starts the fling, whose first step then stops it.
+TEST_F(TouchTest, AReleaseAfterAPauseStartsAFlingThatStopsAtOnce) {
+    Open(240, 320);
+    Page(40);
+    Scroll() = 200;
+    Down(120, 200);
+    HostAdvance(40);
+    Move(120, 150);
+    HostAdvance(2000);
+    Up(120, 150);
+    EXPECT_TRUE(scrollState.scrollActive);
+    HostAdvance(11);
+    EXPECT_FALSE(scrollState.scrollActive);
+    EXPECT_EQ(Scroll(), 250);
+}
+
 // A move in the millisecond of the press counts as one millisecond: the speed stays finite.
 TEST_F(TouchTest, AMoveInThePressMillisecondKeepsAFiniteSpeed) {
     Open(240, 320);
