@@ -1,0 +1,72 @@
+// SDL2 is opened at the first SDL call rather than when the program starts: a headless run never
+// loads it nor the fifty libraries it needs. Each call here goes on to the library's own; when
+// the library cannot be opened, each fails the way SDL reports a failure.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+const char* const LIBRARY_NAMES[] = {"libSDL2-2.0.so.0", "libSDL2-2.0.so", "libSDL2.so"};
+
+void* library;
+char openError[512];
+std::once_flag opening;
+
+void Open() {
+    for (const char* name : LIBRARY_NAMES) {
+        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library) return;
+    }
+    const char* reason = dlerror();
+    std::snprintf(openError, sizeof(openError), "SDL2 cannot be loaded (%s)", reason ? reason : "not found");
+}
+
+void* Resolve(const char* name) {
+    std::call_once(opening, Open);
+    return library ? dlsym(library, name) : nullptr;
+}
+
+}  // namespace
+
+#define FORWARD(result, name, parameters, arguments, failure)                          \
+    extern "C" result SDLCALL name parameters {                                        \
+        static auto* const real = reinterpret_cast<decltype(&name)>(Resolve(#name)); \
+        return real ? real arguments : failure;                                        \
+    }
+
+FORWARD(int, SDL_Init, (Uint32 flags), (flags), -1)
+FORWARD(void, SDL_Quit, (void), (), (void)0)
+FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value), SDL_FALSE)
+FORWARD(int, SDL_GetDesktopDisplayMode, (int index, SDL_DisplayMode* mode), (index, mode), -1)
+FORWARD(int, SDL_GetDisplayUsableBounds, (int index, SDL_Rect* rect), (index, rect), -1)
+FORWARD(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
+        (title, x, y, w, h, flags), nullptr)
+FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window), (void)0)
+FORWARD(Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window), 0)
+FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h), (void)0)
+FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window), nullptr)
+FORWARD(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window), -1)
+FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title), (void)0)
+FORWARD(void, SDL_MinimizeWindow, (SDL_Window * window), (window), (void)0)
+FORWARD(void, SDL_RestoreWindow, (SDL_Window * window), (window), (void)0)
+FORWARD(void, SDL_RaiseWindow, (SDL_Window * window), (window), (void)0)
+FORWARD(int, SDL_LockSurface, (SDL_Surface * surface), (surface), -1)
+FORWARD(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface), (void)0)
+FORWARD(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b), (format, r, g, b), 0)
+FORWARD(SDL_Cursor*, SDL_CreateSystemCursor, (SDL_SystemCursor id), (id), nullptr)
+FORWARD(void, SDL_FreeCursor, (SDL_Cursor * cursor), (cursor), (void)0)
+FORWARD(void, SDL_SetCursor, (SDL_Cursor * cursor), (cursor), (void)0)
+FORWARD(Uint32, SDL_RegisterEvents, (int count), (count), static_cast<Uint32>(-1))
+FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)
+FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
+FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)
+FORWARD(int, SDL_ShowSimpleMessageBox, (Uint32 flags, const char* title, const char* message, SDL_Window* window),
+        (flags, title, message, window), -1)
+
+extern "C" const char* SDLCALL SDL_GetError(void) {
+    static auto* const real = reinterpret_cast<decltype(&SDL_GetError)>(Resolve("SDL_GetError"));
+    return real ? real() : openError;
+}
