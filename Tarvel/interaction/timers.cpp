@@ -45,7 +45,8 @@ static void KineticStep(HWND window, DWORD now) {
         if (scrollState.tiltActive && ReadTiltAngle(&angle)) {
             LONG difference = static_cast<LONG>(static_cast<DWORD>(angle) - static_cast<DWORD>(tiltReference));
             double magnitude = std::fabs(static_cast<double>(difference));
-            double sign = static_cast<DWORD>(angle) < static_cast<DWORD>(tiltReference) ? -1.0 : 1.0;
+            // Signed, so that a sensor reporting angles below zero still turns the list round.
+            double sign = difference < 0 ? -1.0 : 1.0;
             velocity += sign * std::sin(magnitude * DEGREES_TO_RADIANS) * TILT_GAIN;
         }
     }

@@ -178,6 +178,18 @@ TEST_F(WheelTiltTest, TiltScrollsAwayFromTheReferenceAngle) {
     EXPECT_EQ(opened(), 0u);
 }
 
+// Angles below zero tilt the other way, like any angle below the reference.
+TEST_F(WheelTiltTest, ANegativeAngleTiltsBackwards) {
+    Install("HTCSensorSDK.dll", "HTCSensorSDK.dll");
+    Start();
+    Scroll() = 1000;
+    SetAngle(10);
+    Tilt(0x5100);
+    SetAngle(-20);
+    HostAdvance(110);
+    EXPECT_GT(Scroll(), 1000);
+}
+
 // Tilt scrolling that starts long after the last motion moves the list from that moment on, not by
 // all the time since.
 TEST_F(WheelTiltTest, TheFirstTiltStepCountsFromTheStart) {
