@@ -206,6 +206,46 @@ TEST(DeviceFiles, DispositionsAndTheirErrors) {
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
+// An existing file emptied by CREATE_ALWAYS or TRUNCATE_EXISTING shows none of its old bytes: not
+// in its size, nor read back, nor in a gap left by a seek past the end, nor once closed.
+TEST(DeviceFiles, AnEmptiedFileShowsNoneOfItsOldBytes) {
+    struct Case {
+        DWORD disposition;
+        DWORD share;
+        long seekPastEnd;  // 0: none
+        std::string contentAfter;
+    } cases[] = {
+        {CREATE_ALWAYS, 0, 0, "new"},
+        {TRUNCATE_EXISTING, 0, 0, "new"},
+        {CREATE_ALWAYS, FILE_SHARE_READ, 0, "new"},
+        {CREATE_ALWAYS, 0, 5, std::string("new\0\0\0\0\0!", 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " share " << c.share << " seek "
+                                        << c.seekPastEnd);
+        TempDevice device;
+        device.WriteFile("f.dat", "an old and much longer content");
+        HANDLE file = Open(u"\\f.dat", GENERIC_READ | GENERIC_WRITE, c.share, c.disposition);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        EXPECT_EQ(0u, GetFileSize(file, nullptr));
+        DWORD done = 0;
+        EXPECT_TRUE(WriteFile(file, "new", 3, &done, nullptr));
+        EXPECT_EQ(3u, GetFileSize(file, nullptr));
+        EXPECT_EQ(3u, SetFilePointer(file, 0, nullptr, FILE_END));
+        EXPECT_EQ(0u, SetFilePointer(file, 0, nullptr, FILE_BEGIN));
+        char buffer[64] = {};
+        EXPECT_TRUE(ReadFile(file, buffer, sizeof(buffer), &done, nullptr));
+        EXPECT_EQ(3u, done);
+        EXPECT_STREQ("new", buffer);
+        if (c.seekPastEnd > 0) {
+            EXPECT_EQ(static_cast<DWORD>(3 + c.seekPastEnd), SetFilePointer(file, c.seekPastEnd, nullptr, FILE_END));
+            EXPECT_TRUE(WriteFile(file, "!", 1, &done, nullptr));
+        }
+        EXPECT_TRUE(CloseHandle(file));
+        EXPECT_EQ(c.contentAfter, device.ReadFile("f.dat"));
+    }
+}
+
 TEST(DeviceFiles, ReadWriteSeekAndFolders) {
     TempDevice device;
     EXPECT_TRUE(CreateDirectoryW(u"\\Program Files", nullptr));

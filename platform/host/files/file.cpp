@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -11,6 +12,7 @@
 
 HostFile::~HostFile() {
     if (fd >= 0) {
+        if (cutAtClose) ftruncate(fd, end);
         HostReleaseShare(device, inode, access, share);
         close(fd);
     }
@@ -86,9 +88,13 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
         file->share = shareMode;
         file->device = opened.st_dev;
         file->inode = opened.st_ino;
-        if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
-            SetLastError(HostErrorOfErrno(errno));
-            return INVALID_HANDLE_VALUE;
+        if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+            if (shareMode == 0 && opened.st_size > 0) {
+                file->cutAtClose = true;
+            } else if (ftruncate(fd, 0) != 0) {
+                SetLastError(HostErrorOfErrno(errno));
+                return INVALID_HANDLE_VALUE;
+            }
         }
         HANDLE handle = HostAddHandle(std::move(file));
         SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
@@ -106,6 +112,11 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, void* ov
     if (!(file->access & GENERIC_READ) || (buffer == nullptr && toRead > 0)) {
         SetLastError(buffer == nullptr ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
         return FALSE;
+    }
+    if (file->cutAtClose) {
+        off_t at = lseek(file->fd, 0, SEEK_CUR);
+        if (at >= file->end) toRead = 0;
+        else if (static_cast<uint64_t>(file->end - at) < toRead) toRead = static_cast<DWORD>(file->end - at);
     }
     DWORD total = 0;
     while (total < toRead) {
@@ -135,14 +146,15 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, vo
     while (total < toWrite) {
         ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + total, toWrite - total);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (written != nullptr) *written = total;
-            SetLastError(ERROR_WRITE_FAULT);
-            return FALSE;
-        }
+        if (n <= 0) break;
         total += static_cast<DWORD>(n);
     }
+    if (file->cutAtClose && total > 0) file->end = std::max(file->end, lseek(file->fd, 0, SEEK_CUR));
     if (written != nullptr) *written = total;
+    if (total < toWrite) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -153,7 +165,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
         if (file != nullptr) SetLastError(HostErrorOfErrno(errno));
         return INVALID_FILE_SIZE;
     }
-    uint64_t size = static_cast<uint64_t>(info.st_size);
+    uint64_t size = static_cast<uint64_t>(file->cutAtClose ? file->end : info.st_size);
     if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
     SetLastError(NO_ERROR);
     return static_cast<DWORD>(size);
@@ -170,10 +182,20 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD met
     int64_t move = distanceHigh != nullptr ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
                                                                   static_cast<uint32_t>(distance))
                                            : static_cast<int64_t>(distance);
-    off_t base = whence == SEEK_SET ? 0 : lseek(file->fd, 0, whence);
+    off_t base = whence == SEEK_SET ? 0
+                 : whence == SEEK_END && file->cutAtClose ? file->end
+                                                          : lseek(file->fd, 0, whence);
     if (base < 0 || base + move < 0) {
         SetLastError(ERROR_NEGATIVE_SEEK);
         return INVALID_SET_FILE_POINTER;
+    }
+    // Past the end, the old bytes would show through the gap: the file is cut now.
+    if (file->cutAtClose && base + move > file->end) {
+        if (ftruncate(file->fd, file->end) != 0) {
+            SetLastError(HostErrorOfErrno(errno));
+            return INVALID_SET_FILE_POINTER;
+        }
+        file->cutAtClose = false;
     }
     off_t position = lseek(file->fd, static_cast<off_t>(base + move), SEEK_SET);
     if (position < 0) {

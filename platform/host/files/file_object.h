@@ -12,6 +12,11 @@ struct HostFile : HostObject {
     DWORD share = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    // An unshared file opened to be emptied keeps its old bytes until it is closed, and is written
+    // over them: cutting it at once makes the file system free its blocks, take new ones and flush
+    // them at close, ten times the cost of the writes. Until then `end` is its size.
+    bool cutAtClose = false;
+    off_t end = 0;
     ~HostFile() override;
 };
 

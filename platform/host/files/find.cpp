@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_object.h"
@@ -18,14 +19,24 @@
 
 namespace {
 
+// A match as the search keeps it: its name in the search's pool of names (terminated there).
 struct FindResult {
-    std::u16string name;
-    WIN32_FIND_DATAW data;
+    uint32_t nameAt;
+    uint32_t nameLength;
+    DWORD attributes;
+    uint64_t size;
+    FILETIME accessTime;
+    FILETIME writeTime;
 };
 
 struct HostSearch : HostObject {
+    std::u16string names;
     std::vector<FindResult> results;
     size_t next = 0;
+
+    std::u16string_view NameOf(const FindResult& result) const {
+        return std::u16string_view(names.data() + result.nameAt, result.nameLength);
+    }
 };
 
 // '*' is any run of characters, '?' one character; as on the platform, a '?' just before a dot
@@ -95,19 +106,40 @@ FILETIME FileTimeOf(const struct timespec& time) {
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-void FillData(const std::u16string& name, const struct stat& info, WIN32_FIND_DATAW* data) {
+FindResult ResultOf(uint32_t nameAt, uint32_t nameLength, const struct stat& info) {
+    FindResult result = {nameAt, nameLength, 0, 0, FileTimeOf(info.st_atim), FileTimeOf(info.st_mtim)};
+    result.attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(info.st_mode & S_IWUSR)) result.attributes |= FILE_ATTRIBUTE_READONLY;
+    if (!S_ISDIR(info.st_mode)) result.size = static_cast<uint64_t>(info.st_size);
+    return result;
+}
+
+void FillData(const HostSearch& search, const FindResult& result, WIN32_FIND_DATAW* data) {
     *data = {};
-    data->dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (!(info.st_mode & S_IWUSR)) data->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
-    data->ftCreationTime = FileTimeOf(info.st_mtim);
-    data->ftLastAccessTime = FileTimeOf(info.st_atim);
-    data->ftLastWriteTime = FileTimeOf(info.st_mtim);
-    if (!S_ISDIR(info.st_mode)) {
-        data->nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(info.st_size) >> 32);
-        data->nFileSizeLow = static_cast<DWORD>(info.st_size);
-    }
+    data->dwFileAttributes = result.attributes;
+    data->ftCreationTime = result.writeTime;
+    data->ftLastAccessTime = result.accessTime;
+    data->ftLastWriteTime = result.writeTime;
+    data->nFileSizeHigh = static_cast<DWORD>(result.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(result.size);
+    std::u16string_view name = search.NameOf(result);
     std::copy(name.begin(), name.end(), data->cFileName);
     data->cFileName[name.size()] = 0;
+}
+
+// Appends a directory entry's name to the pool, terminated; its length in units.
+size_t AppendName(std::u16string* names, const char* name) {
+    size_t start = names->size();
+    const char* c = name;
+    while (*c != 0 && static_cast<unsigned char>(*c) < 0x80) ++c;
+    if (*c == 0) {
+        names->append(name, c);  // plain ASCII: one unit a byte
+    } else {
+        names->append(HostFromUtf8(name));
+    }
+    size_t length = names->size() - start;
+    names->push_back(0);
+    return length;
 }
 
 }  // namespace
@@ -139,28 +171,28 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     bool wildcard = HasWildcard(namePattern);
     while (dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        std::u16string name = HostFromUtf8(entry->d_name);
-        if (name.size() >= MAX_PATH) continue;  // cannot be given to the program whole
-        bool matches = wildcard ? MatchFrom(namePattern.c_str(), name.c_str())
-                                : _wcsicmp(namePattern.c_str(), name.c_str()) == 0;
-        if (!matches) continue;
+        size_t nameAt = search->names.size();
+        size_t length = AppendName(&search->names, entry->d_name);
+        const WCHAR* name = search->names.c_str() + nameAt;
+        bool matches = length < MAX_PATH &&  // a longer one cannot be given to the program whole
+                       (wildcard ? MatchFrom(namePattern.c_str(), name) : _wcsicmp(namePattern.c_str(), name) == 0);
         struct stat info;
-        if (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0 &&
-            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!matches || (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0 &&
+                         fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)) {
+            search->names.resize(nameAt);
             continue;
-        FindResult result;
-        result.name = name;
-        FillData(name, info, &result.data);
-        search->results.push_back(std::move(result));
+        }
+        search->results.push_back(ResultOf(static_cast<uint32_t>(nameAt), static_cast<uint32_t>(length), info));
     }
     closedir(dir);
     if (search->results.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    const HostSearch& names = *search;
     std::sort(search->results.begin(), search->results.end(),
-              [](const FindResult& a, const FindResult& b) { return a.name < b.name; });
-    *data = search->results[0].data;
+              [&names](const FindResult& a, const FindResult& b) { return names.NameOf(a) < names.NameOf(b); });
+    FillData(*search, search->results[0], data);
     search->next = 1;
     return HostAddHandle(std::move(search));
 }
@@ -175,7 +207,7 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    *data = search->results[search->next++].data;
+    FillData(*search, search->results[search->next++], data);
     return TRUE;
 }
 

@@ -14,10 +14,17 @@ namespace {
 
 // A program inside the device is named by its place there; one run from elsewhere (a build
 // folder) is named as if it were installed in the program folder.
+// The program's file is resolved once: realpath reads every link on the way.
+const std::string& ProgramHostPath() {
+    static const std::string path = [] {
+        char exe[PATH_MAX];
+        return realpath("/proc/self/exe", exe) != nullptr ? std::string(exe) : std::string();
+    }();
+    return path;
+}
+
 std::u16string ProgramCePath() {
-    char exe[PATH_MAX];
-    std::string hostPath;
-    if (realpath("/proc/self/exe", exe) != nullptr) hostPath = exe;
+    const std::string& hostPath = ProgramHostPath();
     std::u16string cePath;
     if (!hostPath.empty() && HostUnmapDevicePath(hostPath, &cePath) && cePath != u"\\") return cePath;
     std::string name = hostPath.substr(hostPath.rfind('/') + 1);
