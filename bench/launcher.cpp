@@ -306,10 +306,16 @@ struct VirtualDisplay {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, Run> runs;
+    // With repetitions the median stands for the benchmark; the other aggregates are only printed.
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
             std::string name = run.benchmark_name();
-            runs[name.substr(0, name.find('/'))] = run;
+            name = name.substr(0, name.find('/'));
+            bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
+            auto kept = runs.find(name);
+            if (!aggregate && kept != runs.end() && kept->second.run_type == Run::RT_Aggregate) continue;
+            runs[name] = run;
         }
         ConsoleReporter::ReportRuns(reports);
     }

@@ -1,7 +1,9 @@
-// The least a program can do to show a first frame: open a window of the launcher's screen
-// size, fill it and present it once, then end.
+// The least a program can do to show a first frame: open the launcher's window, fill it and
+// present it once, then end. The window is the one the SDL presenter opens: the screen size
+// zoomed by the same whole factor to fit the desktop, or the full screen of a handheld.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +15,20 @@ int main(int, char**) {
         std::fprintf(stderr, "sdl_floor: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("Tarvel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    SDL_DisplayMode desktop{};
+    SDL_Rect usable{0, 0, width, height};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (desktop.w > 0 && desktop.w <= width && desktop.h <= height) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+        int zoom = std::max(static_cast<int>(std::min(usable.w * 0.85 / width, usable.h * 0.85 / height)), 1);
+        width *= zoom;
+        height *= zoom;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("Tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (surface == nullptr) {
         std::fprintf(stderr, "sdl_floor: %s\n", SDL_GetError());
