@@ -10,6 +10,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   g++-mingw-w64-x86-64
   xvfb xauth
+  wine wine64
 )
 
 missing=()
@@ -24,5 +25,12 @@ echo "Installing: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Quiet unless something fails: Wine alone unpacks some hundred packages.
+log=$(mktemp)
+if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+  > "$log" 2>&1; then
+  cat "$log"
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"

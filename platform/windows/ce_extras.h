@@ -66,6 +66,13 @@ DWORD TarvelGetTickCount(void);
 UINT_PTR TarvelSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
 BOOL TarvelKillTimer(HWND window, UINT_PTR id);
 BOOL TarvelGetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+// The device's stretch takes the nearest pixel (its only modes are COLORONCOLOR and BILINEAR);
+// desktop Windows' default, BLACKONWHITE, would AND together the pixels a shrink drops.
+BOOL TarvelStretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                      int sourceWidth, int sourceHeight, DWORD rop);
+// A shortcut in the device's text form ("length#target arguments") starts its target; desktop
+// Windows reads only its own binary shortcuts.
+BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info);
 // CSIDL_PROGRAMS is the device's \Windows\Start Menu\Programs when TARVEL_DEVICE names a device.
 BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create);
 
@@ -78,4 +85,6 @@ BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create
 #  define GetMessageW TarvelGetMessageW
 #  define GetMessage TarvelGetMessageW
 #  define SHGetSpecialFolderPath TarvelGetSpecialFolderPath
+#  define StretchBlt TarvelStretchBlt
+#  define ShellExecuteExW TarvelShellExecuteExW
 #endif

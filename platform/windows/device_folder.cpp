@@ -88,7 +88,9 @@ void TarvelSetUpDevice() {
 BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create) {
     const DeviceFolder& device = Device();
     if (!device.present || folder != CSIDL_PROGRAMS) return SHGetSpecialFolderPathW(owner, path, folder, create);
-    std::wstring programs = device.root + L"Windows\\Start Menu\\Programs";
+    // On a drive of its own the device's folders have their own rooted names.
+    bool driveRoot = device.root.size() == 3 && device.root[1] == L':';
+    std::wstring programs = (driveRoot ? L"\\" : device.root) + L"Windows\\Start Menu\\Programs";
     if (programs.size() >= MAX_PATH) return FALSE;
     CopyTextN(path, MAX_PATH, programs.c_str());
     return TRUE;
