@@ -2,23 +2,17 @@
 // shortcuts it makes from the host's desktop entries, started through the host layer.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "win32.h"
 #include "platform/host/internal/utf.h"
+#include "support/process_run.h"
 #include "support/temp_device.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,42 +20,15 @@ namespace fs = std::filesystem;
 
 const char* const CATEGORIES[] = {"Office Mobile", "Multimedia", "Applications", "Connections", "System Tools"};
 
-// Runs a program with extra environment variables, waits, and returns its exit status.
-int RunTool(const std::string& program, const std::vector<std::string>& arguments,
-        const std::map<std::string, std::string>& environment = {}) {
-    std::vector<std::string> storage;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (environment.count(entry.substr(0, entry.find('='))) == 0) storage.push_back(entry);
-    }
-    for (const auto& [name, value] : environment) storage.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : storage) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : args) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// tarvel-device, or a copy of it, run with environment entries (NAME=value) set; its exit status.
+int RunDeviceTool(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, EnvironmentWith(environment));
 }
 
-std::string Tool() { return std::string(TARVEL_BIN_DIR) + "/tarvel-device"; }
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Write(const std::string& path, const std::string& content, bool executable = false) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    if (executable) chmod(path.c_str(), 0755);
-}
+std::string Tool() { return BinPath("tarvel-device"); }
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
@@ -81,7 +48,7 @@ bool Open(const std::u16string& cePath) {
 
 TEST(DeviceTool, LaysOutAWorkingDevice) {
     TempDevice device;
-    ASSERT_EQ(0, RunTool(Tool(), {device.root()}));
+    ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root()}));
     for (const char* category : CATEGORIES) {
         SCOPED_TRACE(category);
         std::string folder = device.Path(std::string("Windows/Start Menu/Programs/") + category);
@@ -108,7 +75,7 @@ TEST(DeviceTool, LaysOutAWorkingDevice) {
         std::string folder = device.Path(std::string("Windows/Start Menu/Programs/") + category);
         for (const auto& entry : fs::directory_iterator(folder)) {
             std::string name = entry.path().filename().string();
-            std::string target = Read(entry.path().string());
+            std::string target = ReadHostFile(entry.path().string());
             if (target.find("Settings.exe") != std::string::npos) continue;  // a window program
             SCOPED_TRACE(name);
             std::u16string cePath = u"\\Windows\\Start Menu\\Programs\\" + HostFromUtf8(category) + u"\\" +
@@ -128,18 +95,18 @@ TEST(DeviceTool, NeverOverwritesTheUsersFilesButRenewsItsPrograms) {
     std::string bin = device.parent() + "/build/bin";
     fs::create_directories(bin);
     fs::copy_file(Tool(), bin + "/tarvel-device");
-    Write(bin + "/Tarvel.exe", "#!/bin/sh\necho one\n", true);
-    Write(bin + "/Settings.exe", "#!/bin/sh\necho settings\n", true);
+    WriteHostFile(bin + "/Tarvel.exe", "#!/bin/sh\necho one\n", true);
+    WriteHostFile(bin + "/Settings.exe", "#!/bin/sh\necho settings\n", true);
     std::string assets = device.parent() + "/assets";
-    Write(assets + "/english.lng", "alphabet=ABC\n");
-    Write(assets + "/night.png", "png");
+    WriteHostFile(assets + "/english.lng", "alphabet=ABC\n");
+    WriteHostFile(assets + "/night.png", "png");
 
     // The user's own files, in folders whose case differs from ours.
     device.WriteFile("windows/start menu/programs/applications/Calendar.lnk", "mine");
     device.WriteFile("program files/tarvel/english.lng", "alphabet=XYZ\n");
 
-    std::map<std::string, std::string> env = {{"TARVEL_ASSETS", assets}};
-    ASSERT_EQ(0, RunTool(bin + "/tarvel-device", {device.root()}, env));
+    std::vector<std::string> env = {"TARVEL_ASSETS=" + assets};
+    ASSERT_EQ(0, RunDeviceTool(bin + "/tarvel-device", {device.root()}, env));
     EXPECT_FALSE(fs::exists(device.Path("Windows")));  // the user's "windows" is the same folder
     EXPECT_EQ("mine", device.ReadFile("windows/start menu/programs/applications/Calendar.lnk"));
     EXPECT_EQ("alphabet=XYZ\n", device.ReadFile("program files/tarvel/english.lng"));
@@ -149,17 +116,17 @@ TEST(DeviceTool, NeverOverwritesTheUsersFilesButRenewsItsPrograms) {
 
     // A newer build replaces our program; the user's edits stay.
     device.WriteFile("windows/start menu/programs/applications/Games.lnk", "edited");
-    Write(bin + "/Tarvel.exe", "#!/bin/sh\necho two\n", true);
+    WriteHostFile(bin + "/Tarvel.exe", "#!/bin/sh\necho two\n", true);
     fs::last_write_time(bin + "/Tarvel.exe", fs::file_time_type::clock::now() + std::chrono::seconds(5));
-    ASSERT_EQ(0, RunTool(bin + "/tarvel-device", {device.root()}, env));
+    ASSERT_EQ(0, RunDeviceTool(bin + "/tarvel-device", {device.root()}, env));
     EXPECT_EQ("#!/bin/sh\necho two\n", device.ReadFile("program files/tarvel/Tarvel.exe"));
     EXPECT_TRUE(Executable(device.Path("program files/tarvel/Tarvel.exe")));
     EXPECT_EQ("edited", device.ReadFile("windows/start menu/programs/applications/Games.lnk"));
 
-    EXPECT_EQ(2, RunTool(Tool(), {}));
-    EXPECT_EQ(2, RunTool(Tool(), {device.root(), "--bogus"}));
-    Write(device.parent() + "/plain-file", "x");
-    EXPECT_EQ(1, RunTool(Tool(), {device.parent() + "/plain-file"}));
+    EXPECT_EQ(2, RunDeviceTool(Tool(), {}));
+    EXPECT_EQ(2, RunDeviceTool(Tool(), {device.root(), "--bogus"}));
+    WriteHostFile(device.parent() + "/plain-file", "x");
+    EXPECT_EQ(1, RunDeviceTool(Tool(), {device.parent() + "/plain-file"}));
 }
 
 TEST(DeviceTool, ImportsTheHostsApplications) {
@@ -168,33 +135,35 @@ TEST(DeviceTool, ImportsTheHostsApplications) {
     std::string apps = data + "/applications";
     // A program that writes its arguments, one a line, into the file its first argument names.
     std::string marker = device.parent() + "/marker tool.sh";
-    Write(marker, "#!/bin/sh\nout=\"$1\"; shift\nprintf '%s\\n' \"$@\" > \"$TARVEL_DEVICE/$out\"\n", true);
-    Write(apps + "/editor.desktop",
-          "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\n"
-          "Exec=\"" + marker + "\" editor.txt %F \"quoted \\\\\"word\\\\\" and \\\\$HOME; rm x\" 100%% --file=%u %i %c %k\n"
-          "Categories=Office;Utility;\n");
-    Write(apps + "/player.desktop",
-          "[Desktop Entry]\nType=Application\nName=../.Media/Player\nExec=\"" + marker + "\" player.txt %U\n"
-          "Categories=GTK;AudioVideo;Player;\n");
-    Write(apps + "/mail.desktop",
-          "[Desktop Entry]\nType=Application\nName=Mail\nExec=\"" + marker + "\" mail.txt\nCategories=Network;Email;\n");
-    Write(apps + "/setup.desktop",
-          "[Desktop Entry]\nType=Application\nName=Setup\nExec=\"" + marker + "\" setup.txt\nCategories=Settings;\n");
-    Write(apps + "/other.desktop",
-          "[Desktop Entry]\nType=Application\nName=Other\nExec=\"" + marker + "\" other.txt\nCategories=Game;\n");
-    Write(apps + "/nodisplay.desktop",
-          "[Desktop Entry]\nType=Application\nName=Invisible\nExec=/bin/true\nNoDisplay=true\n");
-    Write(apps + "/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nExec=/bin/true\nHidden=true\n");
-    Write(apps + "/tryexec.desktop",
-          "[Desktop Entry]\nType=Application\nName=Absent\nExec=/bin/true\nTryExec=/no/such/program\n");
-    Write(apps + "/missing.desktop", "[Desktop Entry]\nType=Application\nName=Missing\nExec=no-such-program-x\n");
-    Write(apps + "/broken.desktop", "[Desktop Entry]\nType=Application\nName=Broken\nExec=\"unterminated\n");
+    WriteHostFile(marker, "#!/bin/sh\nout=\"$1\"; shift\nprintf '%s\\n' \"$@\" > \"$TARVEL_DEVICE/$out\"\n", true);
+    WriteHostFile(apps + "/editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\n"
+        "Exec=\"" + marker + "\" editor.txt %F \"quoted \\\\\"word\\\\\" and \\\\$HOME; rm x\" 100%% --file=%u %i %c %k\n"
+        "Categories=Office;Utility;\n");
+    WriteHostFile(apps + "/player.desktop",
+        "[Desktop Entry]\nType=Application\nName=../.Media/Player\nExec=\"" + marker + "\" player.txt %U\n"
+        "Categories=GTK;AudioVideo;Player;\n");
+    WriteHostFile(apps + "/mail.desktop",
+        "[Desktop Entry]\nType=Application\nName=Mail\nExec=\"" + marker + "\" mail.txt\nCategories=Network;Email;\n");
+    WriteHostFile(apps + "/setup.desktop",
+        "[Desktop Entry]\nType=Application\nName=Setup\nExec=\"" + marker + "\" setup.txt\nCategories=Settings;\n");
+    WriteHostFile(apps + "/other.desktop",
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=\"" + marker + "\" other.txt\nCategories=Game;\n");
+    WriteHostFile(apps + "/nodisplay.desktop",
+        "[Desktop Entry]\nType=Application\nName=Invisible\nExec=/bin/true\nNoDisplay=true\n");
+    WriteHostFile(apps + "/hidden.desktop",
+        "[Desktop Entry]\nType=Application\nName=Gone\nExec=/bin/true\nHidden=true\n");
+    WriteHostFile(apps + "/tryexec.desktop",
+        "[Desktop Entry]\nType=Application\nName=Absent\nExec=/bin/true\nTryExec=/no/such/program\n");
+    WriteHostFile(apps + "/missing.desktop",
+        "[Desktop Entry]\nType=Application\nName=Missing\nExec=no-such-program-x\n");
+    WriteHostFile(apps + "/broken.desktop",
+        "[Desktop Entry]\nType=Application\nName=Broken\nExec=\"unterminated\n");
 
-    std::map<std::string, std::string> env = {{"XDG_DATA_DIRS", data}, {"XDG_DATA_HOME", device.parent() + "/home"},
-                                              {"LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""},
-                                              {"LANG", "de_DE.UTF-8"}};
-    ASSERT_EQ(0, RunTool(Tool(), {device.root(), "--import-desktop"}, env));
-    ASSERT_EQ(0, RunTool(Tool(), {device.root(), "--import-desktop"}, env));  // again: nothing doubled
+    std::vector<std::string> env = {"XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + device.parent() + "/home",
+                                    "LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"};
+    ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));
+    ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));  // again: nothing doubled
 
     const std::string programs = device.Path("Windows/Start Menu/Programs/");
     EXPECT_TRUE(fs::exists(programs + "Office Mobile/Texteditor.lnk"));

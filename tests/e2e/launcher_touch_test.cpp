@@ -3,124 +3,26 @@
 // services, and the host's own applications imported into the device.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <png.h>
-
+#include "tests/support/picture.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
-const std::string REG = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
 const std::string PROGRAMS = "Windows/Start Menu/Programs/";
 
 // The bands at 240 x 320 with the status strip: list 40-280.
 const int LIST_TOP = 40;
 const int LIST_BOTTOM = 280;
 const int ROW = 36;
-
-void WriteFile(const std::string& path, const std::string& content, bool executable = false) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-    if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool WaitForFile(const std::string& path, int seconds = 20) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (fs::exists(path) && fs::file_size(path) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-// A program run as its own process with extra environment entries (the TARVEL_ ones of the test
-// run are left out).
-struct Process {
-    pid_t pid = -1;
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string(*e).rfind("TARVEL_", 0) != 0) env.push_back(*e);
-        }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> args, envp;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    }
-    ~Process() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    int Wait(int seconds = 60) {
-        for (int i = 0; i < seconds * 100; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0xRRGGBB
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool RowsEqual(int y, const Picture& other, int otherY) const {
-        return std::equal(pixels.begin() + static_cast<size_t>(y) * width,
-                          pixels.begin() + static_cast<size_t>(y + 1) * width,
-                          other.pixels.begin() + static_cast<size_t>(otherY) * width);
-    }
-};
-
-Picture ReadPicture(const std::string& path) {
-    Picture picture;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return picture;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
-        picture.pixels.push_back(static_cast<uint32_t>(bytes[i]) << 16 | static_cast<uint32_t>(bytes[i + 1]) << 8 |
-                                 bytes[i + 2]);
-    }
-    return picture;
-}
 
 // How far the list of later lies below that of earlier in content offsets: the shift s for which
 // every list row y of later shows what row y + s of earlier shows, over at least two rows' height.
@@ -145,53 +47,38 @@ protected:
     TempDevice device;
     std::string tarvel;
 
-    void SetUp() override { LayOut(""); }
-    void LayOut(const std::string& options, const std::string& env = "") {
-        std::string command = env + " " + Quoted(DEVICE_TOOL) + " " + Quoted(device.root()) + " " + options + " > " +
-                              Quoted(device.parent() + "/device-tool.txt") + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(device.parent() + "/device-tool.txt");
+    void SetUp() override { LayOut(); }
+    void LayOut(const std::vector<std::string>& options = {}, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> arguments{device.root()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ToolRun run = RunTool(device, "tarvel-device", arguments, env);
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
         tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
         ASSERT_TRUE(fs::exists(tarvel));
     }
     std::string Here(const std::string& name) { return device.parent() + "/" + name; }
+    // The launcher's environment for a script.
+    std::vector<std::string> Scripted(const std::string& script) {
+        return DeviceEnvironment(device, {"TARVEL_SCRIPT=" + WriteScript(device, "script.txt", script)});
+    }
     // Runs the launcher of the device on a script; returns its exit code.
-    int Run(const std::string& script) {
-        std::string path = Here("script.txt");
-        WriteFile(path, script);
-        Process launcher({tarvel}, {"TARVEL_DEVICE=" + device.root(), "TARVEL_VIDEO=headless",
-                                    "TARVEL_SCRIPT=" + path});
-        return launcher.Wait();
-    }
-    void Reg(const std::string& arguments) {
-        std::string command = "TARVEL_DEVICE=" + Quoted(device.root()) + " " + Quoted(REG) + " " + arguments +
-                              " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << arguments;
-    }
-    std::string RegValue(const std::string& key, const std::string& value) {
-        std::string out = Here("query.txt");
-        std::string command = "TARVEL_DEVICE=" + Quoted(device.root()) + " " + Quoted(REG) + " query " + Quoted(key) +
-                              " /v " + value + " > " + Quoted(out) + " 2>&1";
-        if (std::system(command.c_str()) != 0) return "<missing>";
-        std::string text = ReadFile(out);
-        size_t at = text.find("REG_SZ");
-        if (at == std::string::npos) return "<no REG_SZ>";
-        std::string data = text.substr(at + 6);
-        data.erase(0, data.find_first_not_of(" \t"));
-        data.erase(data.find_last_not_of(" \t\r\n") + 1);
-        return data;
+    int Run(const std::string& script) { return RunProgram({tarvel}, Scripted(script)); }
+    void RegAdd(const std::string& key, const std::string& value, const std::string& data) {
+        ASSERT_EQ(RunTool(device, "tarvel-reg", {"add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f"}).code, 0)
+            << value;
     }
     // A program of the device that writes its marker file, in the device's own folder.
     std::string MarkerProgram(const std::string& cePath, const std::string& marker) {
         std::string host = device.Path(cePath);
-        WriteFile(host,
-                  "#!/bin/sh\n"
-                  "printf 'started %s\\n' \"$*\" > " + Quoted(marker) + "\n",
-                  true);
+        WriteHostFile(host,
+                      "#!/bin/sh\n"
+                      "printf 'started %s\\n' \"$*\" > " + Quoted(marker) + "\n",
+                      true);
         return host;
     }
     void Shortcut(const std::string& category, const std::string& name, const std::string& target) {
         std::string body = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
-        WriteFile(device.Path(PROGRAMS + category + "/" + name + ".lnk"), std::to_string(body.size()) + "#" + body);
+        WriteHostFile(device.Path(PROGRAMS + category + "/" + name + ".lnk"), std::to_string(body.size()) + "#" + body);
     }
     // Shortcuts enough for a list of many screens.
     void LongApplications() {
@@ -293,7 +180,7 @@ TEST_F(LauncherTouchTest, ATapOnARowStartsItsProgram) {
                   "\nwait 500\ncapture " + Here("t-after.png") + "\nsleep 500\nquit\n"),
               0);
     ASSERT_TRUE(WaitForFile(marker));
-    EXPECT_EQ(ReadFile(marker), "started \n");
+    EXPECT_EQ(ReadHostFile(marker), "started \n");
     Picture before = ReadPicture(Here("t-before.png")), after = ReadPicture(Here("t-after.png"));
     ASSERT_EQ(before.height, 320);
     for (int row = 16; row < before.height; ++row) ASSERT_TRUE(after.RowsEqual(row, before, row)) << "row " << row;
@@ -326,26 +213,24 @@ TEST_F(LauncherTouchTest, TheTalkKeyStartsTheDialerOrThePhoneProgram) {
 // registry, also when another program changes "service".
 TEST_F(LauncherTouchTest, TapsSwitchTheDialerServiceAndTheStripFollows) {
     const std::string KEY = "HKCU\\Software\\Orbelin\\Callisk";
-    Reg("add " + Quoted(KEY) + " /v service /t REG_SZ /d 0 /f");
-    Reg("add " + Quoted(KEY) + " /v service1type /t REG_SZ /d gsm /f");
-    Reg("add " + Quoted(KEY) + " /v service2type /t REG_SZ /d sip /f");
-    Reg("add " + Quoted(KEY) + " /v service1title /t REG_SZ /d Cellular /f");
-    Reg("add " + Quoted(KEY) + " /v service2title /t REG_SZ /d " + Quoted("Internet call") + " /f");
+    RegAdd(KEY, "service", "0");
+    RegAdd(KEY, "service1type", "gsm");
+    RegAdd(KEY, "service2type", "sip");
+    RegAdd(KEY, "service1title", "Cellular");
+    RegAdd(KEY, "service2title", "Internet call");
 
     std::string script = "wait 500\ncapture " + Here("s-0.png") +
                          "\ntap 60 8\nwait 100\ncapture " + Here("s-1.png") + "\nsleep 2000\n" +
                          "tap 60 8\nwait 100\ncapture " + Here("s-2.png") + "\nsleep 3000\n" +
                          "wait 100\ncapture " + Here("s-3.png") + "\nquit\n";
-    WriteFile(Here("script.txt"), script);
-    Process launcher({tarvel}, {"TARVEL_DEVICE=" + device.root(), "TARVEL_VIDEO=headless",
-                                "TARVEL_SCRIPT=" + Here("script.txt")});
+    StartedProgram launcher({tarvel}, Scripted(script));
     ASSERT_TRUE(WaitForFile(Here("s-1.png")));
-    EXPECT_EQ(RegValue(KEY, "service"), "1");
+    EXPECT_EQ(RegQueryText(device, KEY, "service"), "1");
     ASSERT_TRUE(WaitForFile(Here("s-2.png")));
-    EXPECT_EQ(RegValue(KEY, "service"), "0");
+    EXPECT_EQ(RegQueryText(device, KEY, "service"), "0");
     // Another program switches the service while the launcher sleeps.
-    Reg("add " + Quoted(KEY) + " /v service /t REG_SZ /d 1 /f");
-    ASSERT_EQ(launcher.Wait(), 0);
+    RegAdd(KEY, "service", "1");
+    ASSERT_EQ(launcher.WaitForExit(60), 0);
 
     // The strip's title area, left of its middle.
     Picture shots[4];
@@ -367,18 +252,18 @@ TEST_F(LauncherTouchTest, AnImportedApplicationStartsWhenTapped) {
     std::string data = Here("xdg");
     std::string marker = Here("imported.txt");
     std::string program = Here("host-program.sh");
-    WriteFile(program, "#!/bin/sh\nprintf 'imported %s\\n' \"$*\" > " + Quoted(marker) + "\n", true);
-    WriteFile(data + "/applications/tarvel-marker.desktop",
-              "[Desktop Entry]\nType=Application\nName=Marker Test\nExec=" + program +
-                  " --from-launcher %U\nCategories=Utility;\n");
+    WriteHostFile(program, "#!/bin/sh\nprintf 'imported %s\\n' \"$*\" > " + Quoted(marker) + "\n", true);
+    WriteHostFile(data + "/applications/tarvel-marker.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Marker Test\nExec=" + program +
+                      " --from-launcher %U\nCategories=Utility;\n");
     fs::create_directories(Here("xdg-home"));
-    LayOut("--import-desktop", "XDG_DATA_DIRS=" + Quoted(data) + " XDG_DATA_HOME=" + Quoted(Here("xdg-home")));
+    LayOut({"--import-desktop"}, {"XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + Here("xdg-home")});
     std::vector<std::string> rows = Rows("Applications");
     int y = RowCentre(rows, "Marker Test");
     ASSERT_LT(y, LIST_BOTTOM);
     ASSERT_EQ(Run("wait 1000\ntap 120 " + std::to_string(y) + "\nwait 100\nsleep 500\nquit\n"), 0);
     ASSERT_TRUE(WaitForFile(marker));
-    EXPECT_EQ(ReadFile(marker), "imported --from-launcher\n");
+    EXPECT_EQ(ReadHostFile(marker), "imported --from-launcher\n");
 }
 
 }  // namespace

@@ -1,18 +1,14 @@
 // A value changed by another process (tarvel-reg) posts the registration's message to a window of
 // this one.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/host/testing.h"
+#include "support/process_run.h"
 #include "support/temp_device.h"
 #include "win32.h"
-
-extern char** environ;
 
 namespace {
 
@@ -22,21 +18,6 @@ std::vector<LPARAM> arrived;
 LRESULT CALLBACK WatchingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_WATCHED) arrived.push_back(lParam);
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-int RunTool(const std::vector<std::string>& args) {
-    std::string path = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int status = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(RegistryNotify, AChangeByTheRegistryToolReachesTheWindow) {
@@ -68,7 +49,7 @@ TEST(RegistryNotify, AChangeByTheRegistryToolReachesTheWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[1]);
-        ASSERT_EQ(0, RunTool(row.args));
+        ASSERT_EQ(0, RunTool(device, "tarvel-reg", row.args).code);
         HostPumpMessages();
         EXPECT_EQ(row.expected, arrived);
         arrived.clear();

@@ -2,12 +2,8 @@
 // writer killed in the middle of a save.
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -17,19 +13,11 @@
 
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
+#include "support/process_run.h"
 #include "support/temp_device.h"
 #include "win32.h"
 
-extern char** environ;
-
 namespace {
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -51,53 +39,18 @@ size_t CountBadHives(const std::string& folder) {
     return n;
 }
 
-// A started program of the build, its output going to files.
-struct Child {
-    pid_t pid = -1;
-    std::string out;
-    std::string err;
-};
-
-Child Start(const std::string& program, const std::vector<std::string>& args, const std::string& outputPrefix,
-            const std::vector<std::string>& extraEnv = {}) {
-    Child child;
-    child.out = outputPrefix + ".out";
-    child.err = outputPrefix + ".err";
-    std::string path = std::string(TARVEL_BIN_DIR) + "/" + program;
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) envText.push_back(*e);
-    for (const std::string& e : extraEnv) envText.push_back(e);
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&child.pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
+ToolRun Reg(const TempDevice& device, const std::vector<std::string>& args) {
+    return RunTool(device, "tarvel-reg", args);
 }
 
-int Wait(const Child& child) {
-    int status = 0;
-    if (child.pid < 0 || waitpid(child.pid, &status, 0) != child.pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome Reg(const TempDevice& device, const std::vector<std::string>& args) {
-    Child child = Start("tarvel-reg", args, device.parent() + "/reg");
-    int code = Wait(child);
-    return Outcome{code, ReadHostFile(child.out), ReadHostFile(child.err)};
+// A program of the build started for the device, its output going to prefix.out and prefix.err.
+StartedProgram Start(const TempDevice& device, const std::string& program, const std::vector<std::string>& args,
+                     const std::string& outputPrefix, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> argv{BinPath(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env{"TARVEL_DEVICE=" + device.root()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return StartedProgram(argv, EnvironmentWith(env), outputPrefix + ".out", outputPrefix + ".err");
 }
 
 std::u16string QueryText(const WCHAR* subKey, const std::u16string& name) {
@@ -120,14 +73,14 @@ TEST(RegistryTool, RoundTripsTextAndNumbersThroughEveryVerb) {
     ASSERT_EQ(0, Reg(device, {"add", "HKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\\Sub", "/ve", "/d", "inner", "/f"}).code);
     ASSERT_EQ(0, Reg(device, {"add", "HKLM\\System\\State\\Battery", "/v", "Main", "/t", "REG_DWORD", "/d", "5308416"}).code);
 
-    Outcome query = Reg(device, {"query", key});
+    ToolRun query = Reg(device, {"query", key});
     EXPECT_EQ(0, query.code);
     EXPECT_EQ("\nHKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\n"
               "    Skin    REG_SZ    blue \"sky\" \\ x\n"
               "    Count    REG_DWORD    0x2a\n"
               "\nHKEY_CURRENT_USER\\Software\\Morvane\\Tarvel\\Sub\n",
               query.out);
-    Outcome one = Reg(device, {"query", "hklm\\system\\state\\battery", "/v", "MAIN"});
+    ToolRun one = Reg(device, {"query", "hklm\\system\\state\\battery", "/v", "MAIN"});
     EXPECT_EQ(0, one.code);
     EXPECT_NE(std::string::npos, one.out.find("    MAIN    REG_DWORD    0x510000\n"));
 
@@ -150,7 +103,7 @@ TEST(RegistryTool, RoundTripsTextAndNumbersThroughEveryVerb) {
     ASSERT_EQ(0, Reg(device, {"import", file}).code);
     EXPECT_EQ(u"blue \"sky\" \\ x", QueryText(TEXT("Software\\Morvane\\Tarvel"), u"Skin"));
     EXPECT_EQ(u"inner", QueryText(TEXT("Software\\Morvane\\Tarvel\\Sub"), u""));
-    Outcome count = Reg(device, {"query", key, "/v", "count"});
+    ToolRun count = Reg(device, {"query", key, "/v", "count"});
     EXPECT_EQ(0, count.code);
     EXPECT_NE(std::string::npos, count.out.find("REG_DWORD    0x2a"));
 }
@@ -186,7 +139,7 @@ TEST(RegistryTool, RefusesBadInputWithAMessage) {
         std::string line;
         for (const std::string& a : row.args) line += a + " ";
         SCOPED_TRACE(line);
-        Outcome run = Reg(device, row.args);
+        ToolRun run = Reg(device, row.args);
         EXPECT_EQ(row.code, run.code);
         EXPECT_NE(std::string::npos, run.err.find(row.message)) << run.err;
     }
@@ -197,10 +150,10 @@ TEST(RegistryTool, RefusesBadInputWithAMessage) {
 
 TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
     TempDevice device;
-    Child a = Start("hive_writer", {"Software\\Shared", "a", "500"}, device.parent() + "/a");
-    Child b = Start("hive_writer", {"Software\\Shared", "b", "500"}, device.parent() + "/b");
-    EXPECT_EQ(0, Wait(a)) << ReadHostFile(a.err);
-    EXPECT_EQ(0, Wait(b)) << ReadHostFile(b.err);
+    StartedProgram a = Start(device, "hive_writer", {"Software\\Shared", "a", "500"}, device.parent() + "/a");
+    StartedProgram b = Start(device, "hive_writer", {"Software\\Shared", "b", "500"}, device.parent() + "/b");
+    EXPECT_EQ(0, a.WaitForExit()) << ReadHostFile(a.errFile);
+    EXPECT_EQ(0, b.WaitForExit()) << ReadHostFile(b.errFile);
 
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Shared"), 0, KEY_READ, &key));
@@ -235,18 +188,18 @@ TEST(RegistryProcesses, WriterKilledBeforeItsRenameLeavesTheOldHive) {
     std::string before = ReadHostFile(hive);
 
     std::string marker = device.parent() + "/paused";
-    Child writer = Start("tarvel-reg", {"add", "HKCU\\Kept", "/v", "new", "/d", "x", "/f"}, device.parent() + "/w",
-                         {"TARVEL_TEST_HIVE_PAUSE=" + marker});
+    StartedProgram writer = Start(device, "tarvel-reg", {"add", "HKCU\\Kept", "/v", "new", "/d", "x", "/f"},
+                                  device.parent() + "/w", {"TARVEL_TEST_HIVE_PAUSE=" + marker});
     for (int i = 0; i < 2000 && !Exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(Exists(marker)) << "the writer never reached its rename";
     kill(writer.pid, SIGKILL);
-    EXPECT_EQ(128 + SIGKILL, Wait(writer));
+    EXPECT_EQ(128 + SIGKILL, writer.WaitForExit());
 
     EXPECT_EQ(before, ReadHostFile(hive));
     for (int i = 0; i < 50; ++i) EXPECT_EQ(Wide("value " + std::to_string(i)), QueryText(TEXT("Kept"), Wide("old" + std::to_string(i))));
     EXPECT_EQ(u"<no value>", QueryText(TEXT("Kept"), u"new"));
     // Its lock died with it: the next writer goes through.
-    Outcome next = Reg(device, {"add", "HKCU\\Kept", "/v", "new", "/d", "y", "/f"});
+    ToolRun next = Reg(device, {"add", "HKCU\\Kept", "/v", "new", "/d", "y", "/f"});
     EXPECT_EQ(0, next.code) << next.err;
     EXPECT_EQ(u"y", QueryText(TEXT("Kept"), u"new"));
     EXPECT_EQ(0u, CountBadHives(HostHiveFolder()));
@@ -261,12 +214,12 @@ TEST(RegistryProcesses, WritersKilledAtRandomMomentsKeepEveryConfirmedValue) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         std::string prefix = "r" + std::to_string(round) + "_";
-        Child writer = Start("hive_writer", {"Kept", prefix, "100000"}, device.parent() + "/k");
+        StartedProgram writer = Start(device, "hive_writer", {"Kept", prefix, "100000"}, device.parent() + "/k");
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
         kill(writer.pid, SIGKILL);
-        Wait(writer);
+        writer.WaitForExit();
         // Every index the writer printed had returned from its call, so it must be in the hive.
-        std::istringstream lines(ReadHostFile(writer.out));
+        std::istringstream lines(ReadHostFile(writer.outFile));
         int last = -1;
         for (std::string line; std::getline(lines, line);) last = std::atoi(line.c_str());
         for (int i = 0; i <= last; ++i) {
@@ -283,7 +236,7 @@ TEST(RegistryProcesses, GarbledHiveFoundByTheToolIsKeptAndReplaced) {
     mkdir(folder.c_str(), 0700);
     std::string hive = folder + "/" + HostHiveFileName(HKEY_LOCAL_MACHINE);
     std::ofstream(hive) << "\x01\x02 not a registry file \xff\n";
-    Outcome run = Reg(device, {"add", "HKLM\\System\\State", "/v", "x", "/t", "REG_DWORD", "/d", "7"});
+    ToolRun run = Reg(device, {"add", "HKLM\\System\\State", "/v", "x", "/t", "REG_DWORD", "/d", "7"});
     EXPECT_EQ(0, run.code) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("kept as"));
     EXPECT_EQ(1u, CountBadHives(folder));

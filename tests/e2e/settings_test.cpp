@@ -3,114 +3,28 @@
 // list is the one the launcher draws with at its next start.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <png.h>
-
 #include "platform/host/internal/utf.h"
+#include "tests/support/picture.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
 #include "win32.h"
 
-extern char** environ;
-
 namespace {
 
-const std::string SETTINGS = std::string(TARVEL_BIN_DIR) + "/Settings.exe";
-const std::string TARVEL = std::string(TARVEL_BIN_DIR) + "/Tarvel.exe";
-const std::string REG = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
-const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
+const std::string SETTINGS = BinPath("Settings.exe");
+const std::string TARVEL = BinPath("Tarvel.exe");
 const std::string ASSETS = std::string(TARVEL_SOURCE_DIR) + "/assets/";
 const std::string PROGRAM_FOLDER = "Program Files/Tarvel/";
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// One program run as its own process on the device, headless, optionally scripted.
-struct Process {
-    pid_t pid = -1;
-
-    Process(const TempDevice& device, const std::string& program, const std::string& script = "") {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("TARVEL_", 0) != 0) env.push_back(entry);
-        }
-        env.push_back("TARVEL_DEVICE=" + device.root());
-        env.push_back("TARVEL_VIDEO=headless");
-        if (!script.empty()) env.push_back("TARVEL_SCRIPT=" + script);
-        std::vector<char*> args = {const_cast<char*>(program.c_str()), nullptr};
-        std::vector<char*> envp;
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    }
-    ~Process() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when it did not end in time.
-    int Wait(int seconds = 30) {
-        for (int waited = 0; waited < seconds * 100; ++waited) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-};
-
-bool WaitForFile(const std::string& path, int seconds = 20) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    // 0xRRGGBB, or 0xFF000000 outside the picture.
-    uint32_t At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (p[0] << 16) | (p[1] << 8) | p[2];
-    }
-};
-
-Picture ReadPicture(const std::string& path) {
-    Picture picture;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return Picture{};
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    return picture;
-}
+const std::string KEY = "HKCU\\Software\\Morvane\\Tarvel";
 
 // Colours that differ by no more than a little in each channel (a stretched picture blends).
 bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
@@ -130,31 +44,15 @@ protected:
         for (const char* asset : {"default.png", "daylight.png", "english.lng", "deutsch.lng"})
             std::filesystem::copy_file(ASSETS + asset, device.Path(PROGRAM_FOLDER + asset));
     }
-    std::string Script(const std::string& name, const std::string& lines) {
-        std::string path = device.parent() + "/" + name;
-        std::ofstream(path) << lines;
-        return path;
+    // One program of the device, headless, on a script.
+    std::vector<std::string> Scripted(const std::string& name, const std::string& lines) {
+        return DeviceEnvironment(device, {"TARVEL_SCRIPT=" + WriteScript(device, name, lines)});
     }
     std::string Capture(const std::string& name) { return device.parent() + "/" + name; }
     // What tarvel-reg shows for a value of the program's key.
-    std::string Query(const std::string& value) {
-        std::string out = device.parent() + "/query.txt";
-        std::string command = "TARVEL_DEVICE='" + device.root() + "' '" + REG +
-                              "' query 'HKCU\\Software\\Morvane\\Tarvel' /v " + value + " > '" + out + "' 2>&1";
-        if (std::system(command.c_str()) != 0) return "<failed>";
-        std::string text = ReadWhole(out);
-        size_t at = text.find("REG_SZ");
-        if (at == std::string::npos) return "<no REG_SZ>";
-        std::string data = text.substr(at + 6);
-        data.erase(0, data.find_first_not_of(" \t"));
-        data.erase(data.find_last_not_of(" \t\r\n") + 1);
-        return data;
-    }
+    std::string Query(const std::string& value) { return RegQueryText(device, KEY, value); }
     bool Set(const std::string& value, const std::string& data) {
-        std::string command = "TARVEL_DEVICE='" + device.root() + "' '" + REG +
-                              "' add 'HKCU\\Software\\Morvane\\Tarvel' /v " + value + " /t REG_SZ /d '" + data +
-                              "' /f > /dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
+        return RunTool(device, "tarvel-reg", {"add", KEY, "/v", value, "/t", "REG_SZ", "/d", data, "/f"}).code == 0;
     }
     // The base names of the program folder's skins, in the order the device's file search gives.
     std::vector<std::string> SkinsInSearchOrder() {
@@ -179,50 +77,50 @@ int RowCentre(int row) { return STRIP + row * ROW + ROW / 2; }
 TEST_F(SettingsProcessTest, ASecondCopyEndsWith16AndTheFirstRunsOn) {
     std::string up = Capture("up.png");
     std::string later = Capture("later.png");
-    Process first(device, SETTINGS,
-                  Script("first.txt", "wait 200\ncapture " + up + "\nsleep 3000\ncapture " + later + "\nquit\n"));
+    StartedProgram first({SETTINGS}, Scripted("first.txt", "wait 200\ncapture " + up + "\nsleep 3000\ncapture " +
+                                                               later + "\nquit\n"));
     ASSERT_TRUE(WaitForFile(up));
-    Process second(device, SETTINGS);
-    EXPECT_EQ(second.Wait(), 16);
-    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(RunProgram({SETTINGS}, DeviceEnvironment(device)), 16);
+    EXPECT_EQ(first.WaitForExit(), 0);
     // The first copy was not ended by the second: it ran its whole script.
     EXPECT_TRUE(std::filesystem::exists(later));
 }
 
 TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
     std::string launcherUp = Capture("launcher.png");
-    Process launcher(device, TARVEL,
-                     Script("launcher.txt", "wait 300\ncapture " + launcherUp + "\nsleep 60000\nquit\n"));
+    StartedProgram launcher({TARVEL},
+                            Scripted("launcher.txt", "wait 300\ncapture " + launcherUp + "\nsleep 60000\nquit\n"));
     ASSERT_TRUE(WaitForFile(launcherUp));
     std::string settingsUp = Capture("settings.png");
-    Process settings(device, SETTINGS, Script("settings.txt", "wait 300\ncapture " + settingsUp + "\nsleep 3000\nquit\n"));
+    StartedProgram settings({SETTINGS},
+                            Scripted("settings.txt", "wait 300\ncapture " + settingsUp + "\nsleep 3000\nquit\n"));
     // The launcher ends long before its own script would end it.
-    EXPECT_EQ(launcher.Wait(20), 0);
+    EXPECT_EQ(launcher.WaitForExit(20), 0);
     EXPECT_TRUE(WaitForFile(settingsUp));
-    EXPECT_EQ(settings.Wait(), 0);
+    EXPECT_EQ(settings.WaitForExit(), 0);
 }
 
 TEST_F(SettingsProcessTest, SwitchingToAnotherProgramEndsIt) {
     std::string up = Capture("up.png");
     std::string late = Capture("late.png");
-    Process settings(device, SETTINGS,
-                     Script("settings.txt", "wait 200\ncapture " + up + "\nsleep 8000\ncapture " + late + "\nquit\n"));
+    StartedProgram settings({SETTINGS}, Scripted("settings.txt", "wait 200\ncapture " + up + "\nsleep 8000\ncapture " +
+                                                                     late + "\nquit\n"));
     ASSERT_TRUE(WaitForFile(up));
     std::string other = Capture("launcher.png");
-    Process launcher(device, TARVEL, Script("launcher.txt", "wait 300\ncapture " + other + "\nsleep 1000\nquit\n"));
-    EXPECT_EQ(settings.Wait(20), 0);
+    StartedProgram launcher({TARVEL}, Scripted("launcher.txt", "wait 300\ncapture " + other + "\nsleep 1000\nquit\n"));
+    EXPECT_EQ(settings.WaitForExit(20), 0);
     EXPECT_FALSE(std::filesystem::exists(late)) << "the settings program ran its whole script";
-    EXPECT_EQ(launcher.Wait(), 0);
+    EXPECT_EQ(launcher.WaitForExit(), 0);
     EXPECT_EQ(Query("Skin"), "default");
 }
 
 TEST_F(SettingsProcessTest, AFirstRunShowsTheSixRowsAndATapTurnsFullScreenOff) {
     std::string rows = Capture("rows.png");
     std::string after = Capture("after.png");
-    Process settings(device, SETTINGS,
-                     Script("rows.txt", "wait 400\ncapture " + rows + "\ntap 120 " + std::to_string(RowCentre(5)) +
-                                            "\nwait 100\ncapture " + after + "\nquit\n"));
-    ASSERT_EQ(settings.Wait(), 0);
+    StartedProgram settings({SETTINGS}, Scripted("rows.txt", "wait 400\ncapture " + rows + "\ntap 120 " +
+                                                                 std::to_string(RowCentre(5)) + "\nwait 100\ncapture " +
+                                                                 after + "\nquit\n"));
+    ASSERT_EQ(settings.WaitForExit(), 0);
     EXPECT_EQ(Query("FullScreen"), "0");
     EXPECT_EQ(Query("ExitOnMinimize"), "0");
     EXPECT_EQ(Query("ExitOnAction"), "0");
@@ -261,10 +159,10 @@ TEST_F(SettingsProcessTest, TheSkinChosenInTheListIsTheOneTheLauncherDrawsWith) 
     std::string list = Capture("list.png");
     // The Skin list opens below its row; entry 1 is the second skin.
     int secondEntry = RowCentre(3) + ROW / 2 + ROW + ROW / 2;
-    Process settings(device, SETTINGS,
-                     Script("skin.txt", "wait 300\ntap 120 " + std::to_string(RowCentre(3)) + "\nwait 400\ncapture " +
-                                            list + "\ntap 120 " + std::to_string(secondEntry) + "\nwait 300\nquit\n"));
-    ASSERT_EQ(settings.Wait(), 0);
+    StartedProgram settings({SETTINGS}, Scripted("skin.txt", "wait 300\ntap 120 " + std::to_string(RowCentre(3)) +
+                                                                 "\nwait 400\ncapture " + list + "\ntap 120 " +
+                                                                 std::to_string(secondEntry) + "\nwait 300\nquit\n"));
+    ASSERT_EQ(settings.WaitForExit(), 0);
     EXPECT_EQ(Query("Skin"), skins[1]);
 
     // The list held both skins and the download entry: three entries in the list colour, inset
@@ -280,8 +178,8 @@ TEST_F(SettingsProcessTest, TheSkinChosenInTheListIsTheOneTheLauncherDrawsWith) 
 
     // The launcher started afterwards draws its title bar from the chosen skin.
     std::string launcherShot = Capture("launcher.png");
-    Process launcher(device, TARVEL, Script("launcher.txt", "wait 500\ncapture " + launcherShot + "\nquit\n"));
-    ASSERT_EQ(launcher.Wait(), 0);
+    StartedProgram launcher({TARVEL}, Scripted("launcher.txt", "wait 500\ncapture " + launcherShot + "\nquit\n"));
+    ASSERT_EQ(launcher.WaitForExit(), 0);
     Picture chosen = ReadPicture(ASSETS + skins[1] + ".png");
     Picture other = ReadPicture(ASSETS + skins[0] + ".png");
     uint32_t titleChosen = chosen.At(0, 2 * 28);
@@ -293,18 +191,18 @@ TEST_F(SettingsProcessTest, TheSkinChosenInTheListIsTheOneTheLauncherDrawsWith) 
 // starts the settings program, which closes the launcher.
 TEST(SettingsFromTheLauncher, TheSettingsShortcutStartsItAndItClosesTheLauncher) {
     TempDevice device;
-    std::string layout = "'" + DEVICE_TOOL + "' '" + device.root() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(layout.c_str()), 0);
+    ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
     // The settings program inherits the launcher's script: only it lives long enough to capture.
     std::string shot = device.parent() + "/settings.png";
-    std::string script = device.parent() + "/script.txt";
-    std::ofstream(script) << "wait 600\ntap 216 300\nwait 600\ntap 120 130\nsleep 5000\ncapture " << shot
-                          << "\nquit\n";
+    std::string script =
+        WriteScript(device, "script.txt", "wait 600\ntap 216 300\nwait 600\ntap 120 130\nsleep 5000\ncapture " + shot +
+                                              "\nquit\n");
     // The settings program's parent ends first; its orphan comes to this process to be waited for.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     {
-        Process launcher(device, device.Path(PROGRAM_FOLDER + "Tarvel.exe"), script);
-        EXPECT_EQ(launcher.Wait(20), 0);
+        StartedProgram launcher({device.Path(PROGRAM_FOLDER + "Tarvel.exe")},
+                                DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}));
+        EXPECT_EQ(launcher.WaitForExit(20), 0);
         EXPECT_FALSE(std::filesystem::exists(shot)) << "the launcher ran its whole script";
     }
     int status = 0;

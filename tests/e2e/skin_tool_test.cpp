@@ -1,49 +1,25 @@
 // tarvel-skin, run as a program: the committed skins are what their descriptions make, and a
 // broken description is refused with its line and leaves no picture.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/picture.h"
+#include "support/process_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-bool ReadPicture(const std::string& path, Picture* picture) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
-}
-
-struct ToolRun {
-    int status;
-    std::string errors;
-};
-
 ToolRun RunSkinTool(const std::string& description, const std::string& output) {
     std::string errorFile = output + ".err";
-    std::string command = "'" TARVEL_BIN_DIR "/tarvel-skin' '" + description + "' '" + output + "' 2>'" + errorFile + "'";
-    int status = std::system(command.c_str());
-    std::ifstream in(errorFile);
-    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
+    StartedProgram tool({BinPath("tarvel-skin"), description, output}, EnvironmentWith({}), "", errorFile);
+    int code = tool.WaitForExit(60);
+    return {code, "", ReadHostFile(errorFile)};
 }
 
 fs::path TempFolder() {
@@ -58,13 +34,13 @@ TEST(SkinTool, CommittedSkinsAreWhatTheirDescriptionsMake) {
         SCOPED_TRACE(name);
         std::string made = (folder / (std::string(name) + ".png")).string();
         ToolRun run = RunSkinTool(std::string(TARVEL_SOURCE_DIR) + "/assets/skins/" + name + ".skin", made);
-        ASSERT_EQ(run.status, 0) << run.errors;
+        ASSERT_EQ(run.code, 0) << run.err;
         Picture fresh, committed;
         ASSERT_TRUE(ReadPicture(made, &fresh));
         ASSERT_TRUE(ReadPicture(std::string(TARVEL_SOURCE_DIR) + "/assets/" + name + ".png", &committed));
         EXPECT_EQ(fresh.width, 480);
         EXPECT_EQ(fresh.height, 250);
-        EXPECT_TRUE(fresh.rgb == committed.rgb) << "run tools/skin on assets/skins/" << name
+        EXPECT_TRUE(fresh.pixels == committed.pixels) << "run tools/skin on assets/skins/" << name
                                                 << ".skin and commit the picture";
     }
     fs::remove_all(folder);
@@ -91,8 +67,8 @@ TEST(SkinTool, BrokenDescriptionIsRefusedWithItsLine) {
         std::ofstream(description) << c.text;
         std::string output = (folder / "out.png").string();
         ToolRun run = RunSkinTool(description, output);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(output));
     }
     fs::remove_all(folder);

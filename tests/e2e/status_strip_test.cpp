@@ -2,107 +2,24 @@
 // set in the hive by the registry tool, at both scales; a value changed by the tool while the run
 // sleeps shows in the next capture.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/picture.h"
+#include "support/process_run.h"
 #include "support/temp_device.h"
 #include "win32.h"
 
-extern char** environ;
-
 namespace {
 
-const std::string TARVEL = std::string(TARVEL_BIN_DIR) + "/Tarvel.exe";
-const std::string REG = std::string(TARVEL_BIN_DIR) + "/tarvel-reg";
+const std::string TARVEL = BinPath("Tarvel.exe");
 const std::string SKIN_FOLDER = "Program Files/Tarvel/";
-
-struct Launcher {
-    pid_t pid = -1;
-    Launcher(const TempDevice& device, const std::string& screen, const std::string& script) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string(*e).rfind("TARVEL_", 0) != 0) env.push_back(*e);
-        }
-        env.push_back("TARVEL_DEVICE=" + device.root());
-        env.push_back("TARVEL_VIDEO=headless");
-        env.push_back("TARVEL_STATE=registry");
-        env.push_back("TARVEL_SCREEN=" + screen);
-        env.push_back("TARVEL_SCRIPT=" + script);
-        std::vector<char*> args = {const_cast<char*>(TARVEL.c_str()), nullptr};
-        std::vector<char*> envp;
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, TARVEL.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    }
-    ~Launcher() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    int Wait(int seconds = 30) {
-        for (int i = 0; i < seconds * 100; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-};
-
-bool WaitForFile(const std::string& path, int seconds = 20) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 // tarvel-reg add KEY /v NAME /t TYPE /d DATA /f, as a person would type it.
 int RegAdd(const TempDevice& device, const std::string& key, const std::string& name, const std::string& type,
            const std::string& data) {
-    std::string command = "TARVEL_DEVICE='" + device.root() + "' '" + REG + "' add '" + key + "' /v '" + name +
-                          "' /t " + type + " /d '" + data + "' /f > /dev/null";
-    return std::system(command.c_str());
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-bool ReadPicture(const std::string& path, Picture* picture) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->pixels.resize(static_cast<size_t>(picture->width) * picture->height);
-    for (size_t i = 0; i < picture->pixels.size(); ++i) {
-        picture->pixels[i] = (rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2];
-    }
-    return true;
+    return RunTool(device, "tarvel-reg", {"add", key, "/v", name, "/t", type, "/d", data, "/f"}).code;
 }
 
 // The skin's top band as the launcher holds it: the picture stretched to 240 units by the
@@ -164,8 +81,7 @@ TEST_P(StatusStripRun, ShowsTheValuesOfTheHiveAndFollowsAChange) {
     const int scale = GetParam();
     const int width = 240 * scale;
     TempDevice device;
-    std::ifstream skin(std::string(TARVEL_SOURCE_DIR) + "/assets/default.png", std::ios::binary);
-    device.WriteFile(SKIN_FOLDER + "default.png", std::string(std::istreambuf_iterator<char>(skin), {}));
+    device.WriteFile(SKIN_FOLDER + "default.png", ReadHostFile(std::string(TARVEL_SOURCE_DIR) + "/assets/default.png"));
     ASSERT_EQ(RegAdd(device, "HKLM\\System\\State\\Phone", "Signal Strength Raw", "REG_DWORD", "60"), 0);
     ASSERT_EQ(RegAdd(device, "HKLM\\System\\State\\Phone", "Current Operator Name", "REG_SZ", "Nordnet"), 0);
     ASSERT_EQ(RegAdd(device, "HKLM\\System\\State\\Battery", "Main", "REG_DWORD", std::to_string(81 << 16)), 0);
@@ -176,14 +92,17 @@ TEST_P(StatusStripRun, ShowsTheValuesOfTheHiveAndFollowsAChange) {
 
     const std::string first = device.parent() + "/first.png";
     const std::string second = device.parent() + "/second.png";
-    const std::string script = device.parent() + "/strip.txt";
-    std::ofstream(script) << "wait 500\ncapture " << first << "\nsleep 3000\nwait 100\ncapture " << second
-                          << "\nquit\n";
-    Launcher launcher(device, std::to_string(width) + "x" + std::to_string(320 * scale), script);
+    const std::string script =
+        WriteScript(device, "strip.txt", "wait 500\ncapture " + first + "\nsleep 3000\nwait 100\ncapture " + second +
+                                             "\nquit\n");
+    StartedProgram launcher({TARVEL}, DeviceEnvironment(device, {"TARVEL_STATE=registry",
+                                                                 "TARVEL_SCREEN=" + std::to_string(width) + "x" +
+                                                                     std::to_string(320 * scale),
+                                                                 "TARVEL_SCRIPT=" + script}));
     ASSERT_GT(launcher.pid, 0);
     ASSERT_TRUE(WaitForFile(first));
     ASSERT_EQ(RegAdd(device, "HKLM\\System\\State\\Battery", "Main", "REG_DWORD", std::to_string(30 << 16)), 0);
-    ASSERT_EQ(launcher.Wait(), 0);
+    ASSERT_EQ(launcher.WaitForExit(), 0);
 
     Picture skinBand = SkinBand(scale);
     ASSERT_EQ(skinBand.width, width);

@@ -1,0 +1,40 @@
+#include "picture.h"
+
+#include <png.h>
+
+#include <algorithm>
+
+uint32_t Picture::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
+    return pixels[static_cast<size_t>(y) * width + x];
+}
+
+bool Picture::RowsEqual(int y, const Picture& other, int otherY) const {
+    if (other.width != width || y < 0 || y >= height || otherY < 0 || otherY >= other.height) return false;
+    auto row = pixels.begin() + static_cast<size_t>(y) * width;
+    return std::equal(row, row + width, other.pixels.begin() + static_cast<size_t>(otherY) * width);
+}
+
+bool ReadPicture(const std::string& path, Picture* picture) {
+    *picture = Picture{};
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    picture->width = static_cast<int>(image.width);
+    picture->height = static_cast<int>(image.height);
+    picture->pixels.resize(rgb.size() / 3);
+    for (size_t i = 0; i < picture->pixels.size(); ++i) {
+        picture->pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 | static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 |
+                             rgb[i * 3 + 2];
+    }
+    return true;
+}
+
+Picture ReadPicture(const std::string& path) {
+    Picture picture;
+    ReadPicture(path, &picture);
+    return picture;
+}

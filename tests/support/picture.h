@@ -1,0 +1,18 @@
+// A captured screen or a skin read back from its PNG, for tests that check what a program drew.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+    // 0xRRGGBB, or 0xFF000000 outside the picture.
+    uint32_t At(int x, int y) const;
+    // Whether row y shows what row otherY of the other picture shows; false for a row outside either.
+    bool RowsEqual(int y, const Picture& other, int otherY) const;
+};
+
+// False, leaving the picture empty, when the file cannot be read as a PNG.
+bool ReadPicture(const std::string& path, Picture* picture);
+Picture ReadPicture(const std::string& path);
