@@ -5,23 +5,16 @@
 #include <dirent.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
+#include "support/process_run.h"
 #include "support/temp_device.h"
 #include "win32.h"
 
 namespace {
 
 std::string HivePath(HKEY root) { return HostHiveFolder() + "/" + HostHiveFileName(root); }
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // As another process (or a person) would: a whole new file put in place by rename.
 void ReplaceHostFile(const std::string& path, const std::string& content) {

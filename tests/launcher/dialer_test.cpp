@@ -117,13 +117,13 @@ TEST_F(DialerTest, FindDialerLooksBesideTheLaunchersFolder) {
     EXPECT_EQ(Narrow(path), Narrow(expected.c_str()));
 
     std::string host = HostPath(expected.c_str());
-    WriteBytes(host, "#!/bin/sh\n");
+    WriteHostFile(host, "#!/bin/sh\n");
     EXPECT_TRUE(FindDialer(path));
     EXPECT_EQ(Narrow(path), Narrow(expected.c_str()));
 }
 
 TEST_F(DialerTest, FindDialerFollowsTheInstallKey) {
-    WriteBytes(device.Path("Storage/Dialer/Callisk.exe"), "#!/bin/sh\n");
+    WriteHostFile(device.Path("Storage/Dialer/Callisk.exe"), "#!/bin/sh\n");
     SetValue(HKEY_LOCAL_MACHINE, DIALER_INSTALL_KEY, u"InstallDir", "\\Storage\\Dialer");
     WCHAR path[MAX_PATH];
     EXPECT_TRUE(FindDialer(path));
@@ -136,7 +136,7 @@ TEST_F(DialerTest, AnInstallKeyWithoutAFolderNamesNoDialer) {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::u16string own = module;
     std::u16string programFolder = own.substr(0, own.rfind(u'\\'));
-    WriteBytes(HostPath((programFolder.substr(0, programFolder.rfind(u'\\') + 1) + u"Callisk\\Callisk.exe").c_str()),
+    WriteHostFile(HostPath((programFolder.substr(0, programFolder.rfind(u'\\') + 1) + u"Callisk\\Callisk.exe").c_str()),
                "#!/bin/sh\n");
     SetValue(HKEY_LOCAL_MACHINE, DIALER_INSTALL_KEY, u"Other", "x");
     WCHAR path[MAX_PATH];
@@ -149,7 +149,7 @@ namespace {
 
 // A device program that leaves a marker file when it runs.
 void WriteMarkerProgram(const std::string& hostPath, const std::string& marker) {
-    WriteBytes(hostPath, "#!/bin/sh\necho started > '" + marker + "'\n");
+    WriteHostFile(hostPath, "#!/bin/sh\necho started > '" + marker + "'\n");
     std::filesystem::permissions(hostPath, std::filesystem::perms::owner_all);
 }
 

@@ -42,7 +42,7 @@ TEST_F(ItemStoreTest, UsesTheWholeRecordsOfACacheFile) {
     std::vector<ShortcutItem> records = {MakeItem("Alpha", "\\a.lnk"), MakeItem("Beta", "\\b.lnk")};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        WriteBytes(cache, RecordBytes(records) + row.tail);
+        WriteHostFile(cache, RecordBytes(records) + row.tail);
         EXPECT_EQ(Load(TRUE), 0);
         EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta"}));
         EXPECT_EQ(selectedIndex, -1);
@@ -51,7 +51,7 @@ TEST_F(ItemStoreTest, UsesTheWholeRecordsOfACacheFile) {
 
 TEST_F(ItemStoreTest, AnEmptyCacheFileIsAnEmptyPage) {
     WriteShortcut(folder, "Unseen.lnk");
-    WriteBytes(cache, "");
+    WriteHostFile(cache, "");
     EXPECT_EQ(Load(TRUE), 0);
     EXPECT_EQ(itemStore.count, 0);
 }
@@ -62,7 +62,7 @@ TEST_F(ItemStoreTest, AMissingCacheIsScannedWrittenAndThenUsed) {
     ASSERT_FALSE(FileExists(cache));
     EXPECT_EQ(Load(TRUE), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Calc", "Notes"}));
-    EXPECT_EQ(ReadBytes(cache), RecordBytes(StoreRecords()));
+    EXPECT_EQ(ReadHostFile(cache), RecordBytes(StoreRecords()));
 
     // The cache stands until a refresh rescans the folder.
     WriteShortcut(folder, "Alarm.lnk");
@@ -70,7 +70,7 @@ TEST_F(ItemStoreTest, AMissingCacheIsScannedWrittenAndThenUsed) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Calc", "Notes"}));
     EXPECT_EQ(Load(FALSE), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alarm", "Calc", "Notes"}));
-    EXPECT_EQ(ReadBytes(cache).size(), 3 * 660u);
+    EXPECT_EQ(ReadHostFile(cache).size(), 3 * 660u);
 
     // A deleted cache file is rebuilt at the next opening.
     std::filesystem::remove(cache);
@@ -86,7 +86,7 @@ TEST_F(ItemStoreTest, AnUnterminatedRecordIsReadWithinItsFields) {
     record.kind = 1;
     for (WCHAR& c : record.name) c = 'N';
     for (WCHAR& c : record.target) c = 'T';
-    WriteBytes(cache, RecordBytes({record, MakeItem("Next", "\\n.lnk")}));
+    WriteHostFile(cache, RecordBytes({record, MakeItem("Next", "\\n.lnk")}));
     EXPECT_EQ(Load(TRUE), 0);
     ASSERT_EQ(itemStore.count, 2);
     EXPECT_EQ(ItemName(itemStore.records[0]), std::string(64, 'N'));
@@ -156,7 +156,7 @@ TEST_F(ItemStoreTest, APageInMemoryHoldsMoreThan32Records) {
 }
 
 TEST_F(ItemStoreTest, SelectingCopiesTheWholeRecord) {
-    WriteBytes(cache, RecordBytes({MakeItem("One", "\\1.lnk"), MakeItem("Two", "\\2.lnk")}));
+    WriteHostFile(cache, RecordBytes({MakeItem("One", "\\1.lnk"), MakeItem("Two", "\\2.lnk")}));
     ASSERT_EQ(Load(TRUE), 0);
     ShortcutItem item;
     SelectItem(1, &item);

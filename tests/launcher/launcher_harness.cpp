@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
@@ -47,19 +45,7 @@ std::string CacheFile(const WCHAR* cacheFileName) {
 
 void WriteShortcut(const std::string& folder, const std::string& fileName, const std::string& target) {
     std::string body = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
-    WriteBytes(folder + "/" + fileName, std::to_string(body.size()) + "#" + body);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    WriteHostFile(folder + "/" + fileName, std::to_string(body.size()) + "#" + body);
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }

@@ -7,6 +7,7 @@
 
 #include "win32.h"
 #include "Tarvel/catalogue/shortcut_item.h"
+#include "support/process_run.h"
 
 std::u16string Wide(const std::string& text);
 std::string Narrow(const WCHAR* text);
@@ -21,8 +22,6 @@ std::string CacheFile(const WCHAR* cacheFileName);
 // A .lnk in the device's shortcut text form, pointing at target.
 void WriteShortcut(const std::string& folder, const std::string& fileName,
                    const std::string& target = "\\Windows\\cprog.exe");
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::string ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
 
 std::vector<ShortcutItem> StoreRecords();

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +18,9 @@
 #include "host/testing.h"
 #include "shared/settings/settings_store.h"
 #include "shared/skin/skin.h"
+#include "launcher_harness.h"
+#include "support/process_run.h"
 #include "support/temp_device.h"
-
-inline std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 class LauncherWindowTest : public ::testing::Test {
 protected:
@@ -49,15 +42,7 @@ protected:
     // test's host are gone, so every handle the presentation kept is forgotten first.
     void Open(int width, int height, bool fullScreen = true, uint32_t startTick = 1000) {
         HostStartTest(device.root(), width, height, startTick);
-        frameBuffer = scratchBuffer = oldFrameBuffer = newFrameBuffer = BackBuffer{};
-        skinImage = SkinImage{};
-        backgroundStrip = BackgroundStrip{};
-        screenLayout = ScreenLayout{};
-        scrollState = ScrollState{};
-        pageTransition = PageTransition{};
-        selectedIndex = -1;
-        navDepth = 0;
-        currentTab = highlightedTab = 2;
+        ResetLauncherRecords();
         settings.fullScreen = fullScreen ? 1 : 0;
         settings.alphabet = TEXT("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
         device.WriteFile("Program Files/Tarvel/default.png", ReadHostFile(TARVEL_SOURCE_DIR "/assets/default.png"));

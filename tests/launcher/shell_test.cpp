@@ -128,7 +128,7 @@ TEST_F(ShellTest, ARefreshRescansAndACategoryOpeningReadsTheCache) {
     Command(CMD_REFRESH);
     EXPECT_EQ(itemStore.count, 2);
     EXPECT_EQ(FirstName(), "Abacus");
-    EXPECT_EQ(ReadBytes(CacheFile(u"sApps.dat")).size(), 2 * 660u);
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sApps.dat")).size(), 2 * 660u);
 }
 
 TEST_F(ShellTest, IgnoredCommandsChangeNothing) {
@@ -185,14 +185,14 @@ TEST_F(ShellTest, EnterWithoutASelectionIsIgnored) {
 TEST_F(ShellTest, WmCommand99OnlyRepaints) {
     Start("");
     HostPumpMessages();
-    std::string cacheBefore = ReadBytes(CacheFile(u"sApps.dat"));
+    std::string cacheBefore = ReadHostFile(CacheFile(u"sApps.dat"));
     PageFrame before[NAV_STACK_DEPTH];
     std::memcpy(before, navStack, sizeof(before));
     ValidateRect(window, nullptr);
     // Sent, so the repaint it asks for is seen before anything else could paint.
     SendMessageW(window, WM_COMMAND, 99, 0);
     EXPECT_EQ(std::memcmp(before, navStack, sizeof(before)), 0);
-    EXPECT_EQ(ReadBytes(CacheFile(u"sApps.dat")), cacheBefore);
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sApps.dat")), cacheBefore);
     MSG pending;
     EXPECT_FALSE(PeekMessageW(&pending, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
 }
@@ -200,7 +200,7 @@ TEST_F(ShellTest, WmCommand99OnlyRepaints) {
 TEST_F(ShellTest, ActivatingAShortcutStartsItsProgramAndKeepsThePage) {
     // Every sample shortcut points at the phone program; here it leaves a marker.
     std::string marker = device.parent() + "/started";
-    WriteBytes(device.Path("Windows/cprog.exe"), "#!/bin/sh\necho started > '" + marker + "'\n");
+    WriteHostFile(device.Path("Windows/cprog.exe"), "#!/bin/sh\necho started > '" + marker + "'\n");
     std::filesystem::permissions(device.Path("Windows/cprog.exe"), std::filesystem::perms::owner_all);
     Start("");
     Command(CMD_ACTIVATE_ITEM, 0);
@@ -256,7 +256,7 @@ TEST(LongPageTest, ThreeThousandShortcutsOpenCacheAndCompose) {
     ASSERT_EQ(itemStore.count, 3000);
     EXPECT_EQ(ItemName(itemStore.records[0]), "App 0000");
     EXPECT_EQ(ItemName(itemStore.records[2999]), "App 2999");
-    EXPECT_EQ(ReadBytes(CacheFile(u"sApps.dat")), RecordBytes(StoreRecords()));
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sApps.dat")), RecordBytes(StoreRecords()));
 
     // Read back from the cache alone.
     PostMessageW(window, WM_COMMAND, CMD_OPEN_CATEGORY, CATEGORY_APPLICATIONS);
