@@ -44,6 +44,7 @@ namespace {
 const int PAGE_ITEMS = 1000;
 const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
 const std::string FLOOR = std::string(TARVEL_BIN_DIR) + "/../bench/sdl_floor";
+const std::string PEAK_RSS = std::string(TARVEL_BIN_DIR) + "/../bench/peak_rss";
 
 std::string MakeTempFolder(const char* name) {
     std::string pattern = (std::filesystem::temp_directory_path() / name).string();
@@ -201,6 +202,7 @@ StartDevice& Start() {
 struct RunResult {
     bool ok;
     long peakRssKiB;
+    double seconds;  // from the program's start to its end
 };
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
@@ -212,17 +214,37 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std
         if (!replaced) env.push_back(entry);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // Through peak_rss, which names the program's own peak on a pipe.
     std::vector<char*> args, envp;
+    args.push_back(const_cast<char*>(PEAK_RSS.c_str()));
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    int peak[2];
+    if (pipe(peak) != 0) return {false, 0, 0};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, peak[1], 3);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) return {false, 0};
+    int spawned = posix_spawn(&pid, PEAK_RSS.c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(peak[1]);
+    char text[32] = {};
+    ssize_t got = 0;
+    if (spawned == 0) {
+        for (ssize_t n; got < static_cast<ssize_t>(sizeof(text)) - 1 &&
+                        (n = read(peak[0], text + got, sizeof(text) - 1 - got)) > 0;)
+            got += n;
+    }
+    close(peak[0]);
+    if (spawned != 0) return {false, 0, 0};
     int status = 0;
-    struct rusage usage = {};
-    wait4(pid, &status, 0, &usage);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
+    waitpid(pid, &status, 0);
+    long kib = 0;
+    long long nanoseconds = 0;
+    bool measured = std::sscanf(text, "%ld %lld", &kib, &nanoseconds) == 2;
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0 && measured, kib, nanoseconds / 1e9};
 }
 
 void RunStartups(benchmark::State& state, const std::vector<std::string>& argv, std::vector<std::string> env) {
@@ -240,6 +262,7 @@ void RunStartups(benchmark::State& state, const std::vector<std::string>& argv, 
             state.SkipWithError("the program did not end with 0");
             return;
         }
+        state.SetIterationTime(result.seconds);
         peak = std::max(peak, result.peakRssKiB);
     }
     state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
@@ -356,10 +379,10 @@ BENCHMARK(BM_ReadCacheFileFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RescanFolder)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ListAndSortFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ListAndSortPlatformFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_StartTarvelHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_StartFloorHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StartTarvelHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_StartFloorHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
