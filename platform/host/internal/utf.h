@@ -5,3 +5,6 @@
 
 std::string HostToUtf8(const WCHAR* text, size_t cch = static_cast<size_t>(-1));
 std::u16string HostFromUtf8(const char* text, size_t cb = static_cast<size_t>(-1));
+// Appends cb bytes of UTF-8 to out. A malformed sequence stops it with false when strict, and
+// becomes U+FFFD otherwise.
+bool HostDecodeUtf8(const char* text, size_t cb, bool strict, std::u16string* out);

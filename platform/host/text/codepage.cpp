@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/host/api/kernel.h"
+#include "platform/host/internal/utf.h"
 
 namespace {
 
@@ -36,51 +37,6 @@ std::string IconvName(UINT codePage) {
     if (codePage == 20866) return "KOI8-R";
     if (codePage == 21866) return "KOI8-U";
     return "CP" + std::to_string(codePage);
-}
-
-// Strict UTF-8 decoding; false on a malformed sequence when strict, U+FFFD for it otherwise.
-bool DecodeUtf8(const unsigned char* bytes, size_t cb, bool strict, std::u16string* out) {
-    size_t i = 0;
-    while (i < cb) {
-        unsigned char lead = bytes[i];
-        char32_t cp;
-        size_t extra;
-        char32_t minimum;
-        if (lead < 0x80) {
-            *out += static_cast<char16_t>(lead);
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            cp = lead & 0x1F, extra = 1, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            cp = lead & 0x0F, extra = 2, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            cp = lead & 0x07, extra = 3, minimum = 0x10000;
-        } else {
-            if (strict) return false;
-            *out += u'\xFFFD';
-            ++i;
-            continue;
-        }
-        size_t j = 1;
-        for (; j <= extra && i + j < cb && (bytes[i + j] & 0xC0) == 0x80; ++j) cp = (cp << 6) | (bytes[i + j] & 0x3F);
-        if (j <= extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            if (strict) return false;
-            *out += u'\xFFFD';
-            i += j;
-            continue;
-        }
-        i += j;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            *out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            *out += static_cast<char16_t>(cp);
-        }
-    }
-    return true;
 }
 
 // Through iconv; a byte the code page does not define becomes U+FFFD, except in 1252, whose five
@@ -113,33 +69,6 @@ bool DecodeCodePage(UINT codePage, const char* bytes, size_t cb, bool strict, st
     }
     iconv_close(cd);
     return ok;
-}
-
-void EncodeUtf8(const WCHAR* wide, size_t cch, std::string* out) {
-    for (size_t i = 0; i < cch; ++i) {
-        char32_t cp = wide[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < cch && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            *out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *out += static_cast<char>(0xC0 | (cp >> 6));
-            *out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *out += static_cast<char>(0xE0 | (cp >> 12));
-            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *out += static_cast<char>(0xF0 | (cp >> 18));
-            *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
 }
 
 // One character at a time, so that each one the code page lacks is replaced by the default.
@@ -187,15 +116,15 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMult
     size_t cb = cbMultiByte == -1 ? strlen(multiByte) + 1 : static_cast<size_t>(cbMultiByte);
     bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     UINT resolved = ResolveCodePage(codePage);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(multiByte);
-    if (codePage == CP_ACP && cb >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    const char* bytes = multiByte;
+    if (codePage == CP_ACP && cb >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
         resolved = CP_UTF8;
         bytes += 3;
         cb -= 3;
     }
     std::u16string converted;
-    bool ok = resolved == CP_UTF8 ? DecodeUtf8(bytes, cb, strict, &converted)
-                                  : DecodeCodePage(resolved, reinterpret_cast<const char*>(bytes), cb, strict, &converted);
+    bool ok = resolved == CP_UTF8 ? HostDecodeUtf8(bytes, cb, strict, &converted)
+                                  : DecodeCodePage(resolved, bytes, cb, strict, &converted);
     if (!ok) {
         SetLastError(strict ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER);
         return 0;
@@ -222,7 +151,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWid
     std::string converted;
     bool usedDefault = false;
     if (resolved == CP_UTF8) {
-        EncodeUtf8(wideChar, cch, &converted);
+        converted = HostToUtf8(wideChar, cch);
     } else if (!EncodeCodePage(resolved, wideChar, cch, defaultChar != nullptr ? defaultChar : "?", &usedDefault,
                                &converted)) {
         SetLastError(ERROR_INVALID_PARAMETER);

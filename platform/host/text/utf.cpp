@@ -46,14 +46,7 @@ std::string HostToUtf8(const WCHAR* text, size_t cch) {
     return out;
 }
 
-std::u16string HostFromUtf8(const char* text, size_t cb) {
-    std::u16string out;
-    if (text == nullptr) return out;
-    if (cb == static_cast<size_t>(-1)) {
-        cb = 0;
-        while (text[cb] != 0) ++cb;
-    }
-    out.reserve(cb);
+bool HostDecodeUtf8(const char* text, size_t cb, bool strict, std::u16string* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < cb) {
@@ -62,7 +55,7 @@ std::u16string HostFromUtf8(const char* text, size_t cb) {
         size_t extra;
         char32_t minimum;
         if (lead < 0x80) {
-            out += static_cast<char16_t>(lead);
+            *out += static_cast<char16_t>(lead);
             ++i;
             continue;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
@@ -72,25 +65,39 @@ std::u16string HostFromUtf8(const char* text, size_t cb) {
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             cp = lead & 0x07, extra = 3, minimum = 0x10000;
         } else {
-            out += u'\xFFFD';
+            if (strict) return false;
+            *out += u'\xFFFD';
             ++i;
             continue;
         }
         size_t j = 1;
         for (; j <= extra && i + j < cb && (bytes[i + j] & 0xC0) == 0x80; ++j) cp = (cp << 6) | (bytes[i + j] & 0x3F);
         if (j <= extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\xFFFD';
+            if (strict) return false;
+            *out += u'\xFFFD';
             i += j;  // skip the lead and the continuation bytes that belonged to it
             continue;
         }
         i += j;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            *out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            *out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out += static_cast<char16_t>(cp);
+            *out += static_cast<char16_t>(cp);
         }
     }
+    return true;
+}
+
+std::u16string HostFromUtf8(const char* text, size_t cb) {
+    std::u16string out;
+    if (text == nullptr) return out;
+    if (cb == static_cast<size_t>(-1)) {
+        cb = 0;
+        while (text[cb] != 0) ++cb;
+    }
+    out.reserve(cb);
+    HostDecodeUtf8(text, cb, false, &out);
     return out;
 }
