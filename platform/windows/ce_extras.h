@@ -73,6 +73,11 @@ BOOL TarvelStretchBlt(HDC target, int x, int y, int width, int height, HDC sourc
 // A shortcut in the device's text form ("length#target arguments") starts its target; desktop
 // Windows reads only its own binary shortcuts.
 BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info);
+// A bare program name is looked up as the device looks it up (its \Windows among the places), not
+// only in the current folder as desktop Windows does when the name comes as lpApplicationName.
+BOOL TarvelCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                          LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information);
 // CSIDL_PROGRAMS is the device's \Windows\Start Menu\Programs when TARVEL_DEVICE names a device.
 BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create);
 
@@ -87,4 +92,7 @@ BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create
 #  define SHGetSpecialFolderPath TarvelGetSpecialFolderPath
 #  define StretchBlt TarvelStretchBlt
 #  define ShellExecuteExW TarvelShellExecuteExW
+#  undef CreateProcess
+#  define CreateProcessW TarvelCreateProcessW
+#  define CreateProcess TarvelCreateProcessW
 #endif

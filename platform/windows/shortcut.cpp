@@ -1,3 +1,5 @@
+// How the device starts programs: its text shortcuts, and bare program names found where the
+// device looks for them.
 #define TARVEL_PLATFORM_CALLS
 #include "win32.h"
 
@@ -52,6 +54,20 @@ bool ReadShortcut(const WCHAR* file, std::wstring* target, std::wstring* argumen
 }
 
 }  // namespace
+
+BOOL TarvelCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                          LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information) {
+    WCHAR found[MAX_PATH];
+    if (application != NULL && wcspbrk(application, L"\\/:") == NULL &&
+        GetFileAttributesW(application) == INVALID_FILE_ATTRIBUTES) {
+        // The search path holds the device's \Windows (see device_folder.cpp).
+        DWORD n = SearchPathW(NULL, application, NULL, MAX_PATH, found, NULL);
+        if (n > 0 && n < MAX_PATH) application = found;
+    }
+    return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
+                          environment, folder, startup, information);
+}
 
 BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info) {
     if (info == NULL || info->lpFile == NULL) return ShellExecuteExW(info);

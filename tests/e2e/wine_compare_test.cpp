@@ -254,10 +254,19 @@ struct Run {
     const char* after;      // a capture of an earlier run that must exist before this run starts
 };
 
+// A registry value set before the scenario's first run, as tarvel-reg and reg take it.
+struct Value {
+    const char* key;
+    const char* name;
+    const char* type;
+    const char* data;
+};
+
 struct Scenario {
     const char* name;
     std::vector<Run> runs;
     std::vector<const char*> captures;
+    std::vector<Value> values = {};
 };
 
 const std::vector<Run> LAUNCHER_FIRST_RUN = {{"Tarvel.exe", "", "wait 500\ncapture apps.png\nquit\n", false, ""}};
@@ -271,11 +280,35 @@ const std::vector<Run> ROW_TAP = {
     {"Tarvel.exe", "", "wait 500\ntap @216 @300\nwait 500\ncapture tools.png\ntap @120 @94\nsleep 1500\nquit\n", false,
      ""}};
 
+const std::vector<Run> KEYS = {
+    {"Tarvel.exe", "",
+     "wait 500\nkey DOWN\nkey DOWN\nwait 300\ncapture down.png\nkey RIGHT\nwait 600\ncapture right.png\n"
+     "key DOWN\nkey DOWN repeat\nkey DOWN repeat\nwait 300\ncapture held.png\nquit\n",
+     false, ""}};
+const std::vector<Run> DRAG = {
+    {"Tarvel.exe", "",
+     "wait 500\ndown @120 @120\nmove @120 @150\nmove @120 @190\nwait 50\ncapture pulled.png\nup @120 @190\n"
+     "wait 120\ncapture released.png\nwait 1500\ncapture settled.png\nquit\n",
+     false, ""}};
+const std::vector<Run> TALK_KEY = {{"Tarvel.exe", "", "wait 500\nkey TTALK\nsleep 1500\nquit\n", false, ""}};
+const std::vector<Run> STATUS = {{"Tarvel.exe", "", "wait 500\ncapture status.png\nquit\n", false, ""}};
+
 const Scenario SCENARIOS[] = {
     {"LauncherFirstRun", LAUNCHER_FIRST_RUN, {"apps.png"}},
     {"SettingsFirstRunAndFullScreenTap", SETTINGS_FULL_SCREEN_TAP, {"rows.png", "after.png"}},
     {"ASecondLauncherStartEndsWith16", SECOND_LAUNCHER_START, {"before.png", "after.png"}},
     {"ATapOnARowStartsItsProgram", ROW_TAP, {"tools.png"}},
+    {"KeysMoveTheSelectionAndSwitchTabs", KEYS, {"down.png", "right.png", "held.png"}},
+    {"ADragPullsTheListAndItSettles", DRAG, {"pulled.png", "released.png", "settled.png"}},
+    {"TheTalkKeyStartsThePhone", TALK_KEY, {}},
+    {"TheStatusStripShowsTheRegistrysValues",
+     STATUS,
+     {"status.png"},
+     {{"HKLM\\System\\State\\Battery", "Main", "REG_DWORD", "0x00510000"},
+      {"HKLM\\System\\State\\Phone", "Signal Strength Raw", "REG_DWORD", "3"},
+      {"HKLM\\System\\State\\Hardware", "WiFi", "REG_DWORD", "2"},
+      {"HKLM\\System\\State\\Hardware", "Bluetooth", "REG_DWORD", "9"},
+      {"HKCU\\ControlPanel\\Notifications\\ShellOverrides", "Mode", "REG_DWORD", "1"}}},
 };
 
 // At scale 1 the 480-wide skin is halved with StretchBlt. The host takes the source pixel under
@@ -377,6 +410,24 @@ Outcome RunScenario(Build build, const Scenario& scenario, int scale, const std:
         EXPECT_TRUE(wine->LinkDevice(root));
         // The prefix serves every scenario: each starts without the programs' values.
         wine->Wine("wine reg delete 'HKCU\\Software\\Morvane' /f", WINE_CALL_SECONDS);
+    }
+
+    for (const Value& value : scenario.values) {
+        std::string arguments = std::string(" add ") + Quote(value.key) + " /v " + Quote(value.name) + " /t " + value.type +
+                                " /d " + Quote(value.data) + " /f";
+        if (build == Build::Host) {
+            EXPECT_EQ(std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + arguments + " > /dev/null 2>&1").c_str()), 0);
+        } else {
+            EXPECT_EQ(wine->Wine("wine reg" + arguments, WINE_CALL_SECONDS), 0);
+        }
+    }
+    if (build == Build::Wine) {
+        // Values an earlier scenario set are not this one's.
+        for (const char* key : {"HKLM\\System\\State", "HKCU\\ControlPanel\\Notifications"}) {
+            bool set = false;
+            for (const Value& value : scenario.values) set = set || std::string(value.key).rfind(key, 0) == 0;
+            if (!set) wine->Wine("wine reg delete " + Quote(key) + " /f", WINE_CALL_SECONDS);
+        }
     }
 
     std::vector<std::unique_ptr<Child>> running;
