@@ -17,7 +17,7 @@ std::once_flag opening;
 
 void Open() {
     for (const char* name : LIBRARY_NAMES) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
         if (library) return;
     }
     const char* reason = dlerror();
