@@ -1,9 +1,6 @@
 // The stylus and the keys, queued as input messages of the window they belong to.
 #include "platform/host/input/input.h"
 
-#include <cstring>
-#include <strings.h>
-
 #include "platform/host/windows/window_state.h"
 
 namespace {
@@ -16,24 +13,7 @@ LPARAM ClientPoint(const HostWindow* window, int x, int y) {
 
 bool pressOnBars = false;
 
-struct KeyName {
-    const char* name;
-    unsigned key;
-};
-
-const KeyName KEY_NAMES[] = {
-    {"RETURN", VK_RETURN}, {"LEFT", VK_LEFT}, {"UP", VK_UP}, {"RIGHT", VK_RIGHT}, {"DOWN", VK_DOWN},
-    {"TTALK", VK_TTALK},
-};
-
 }  // namespace
-
-unsigned HostKeyByName(const char* name) {
-    for (const auto& row : KEY_NAMES) {
-        if (strcasecmp(row.name, name) == 0) return row.key;
-    }
-    return 0;
-}
 
 void HostInjectStylus(HostStylusAction action, int x, int y) {
     std::unique_lock<std::recursive_mutex> guard(hostWindowing.lock);

@@ -8,5 +8,3 @@ enum class HostStylusAction { Down, Move, Up };
 
 void HostInjectStylus(HostStylusAction action, int x, int y);
 void HostInjectKey(unsigned virtualKey, bool down, bool repeat);
-// The virtual key of a script's key name (RETURN, LEFT, UP, RIGHT, DOWN, TTALK); 0 for none.
-unsigned HostKeyByName(const char* name);
