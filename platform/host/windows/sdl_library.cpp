@@ -9,7 +9,12 @@
 
 namespace {
 
-const char* const LIBRARY_NAMES[] = {"libSDL2-2.0.so.0", "libSDL2-2.0.so", "libSDL2.so"};
+// The build's own SDL2 first, then whatever the loader finds by name.
+const char* const LIBRARY_NAMES[] = {
+#ifdef TARVEL_SDL2_LIBDIR
+    TARVEL_SDL2_LIBDIR "/libSDL2-2.0.so.0",
+#endif
+    "libSDL2-2.0.so.0", "libSDL2-2.0.so", "libSDL2.so"};
 
 void* library;
 char openError[512];
