@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/host/internal/device.h"
+#include "process_run.h"
 
 TempDevice::TempDevice() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-test-XXXXXX").string();
@@ -25,14 +24,7 @@ TempDevice::~TempDevice() {
 }
 
 void TempDevice::WriteFile(const std::string& relative, const std::string& content) const {
-    std::filesystem::path path = Path(relative);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    WriteHostFile(Path(relative), content);
 }
 
-std::string TempDevice::ReadFile(const std::string& relative) const {
-    std::ifstream in(Path(relative), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string TempDevice::ReadFile(const std::string& relative) const { return ReadHostFile(Path(relative)); }
