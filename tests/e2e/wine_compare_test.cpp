@@ -293,7 +293,19 @@ const std::vector<Run> DRAG = {
 const std::vector<Run> TALK_KEY = {{"Tarvel.exe", "", "wait 500\nkey TTALK\nsleep 1500\nquit\n", false, ""}};
 const std::vector<Run> STATUS = {{"Tarvel.exe", "", "wait 500\ncapture status.png\nquit\n", false, ""}};
 
+// The settings program closes a running launcher at its start.
+const std::vector<Run> SETTINGS_CLOSES_LAUNCHER = {
+    {"Tarvel.exe", "", "wait 300\ncapture launcher.png\nsleep 60000\nquit\n", true, ""},
+    {"Settings.exe", "", "wait 300\ncapture settings.png\nsleep 2000\nquit\n", false, "launcher.png"}};
+// The Skin row's list, its second entry chosen; the launcher started next draws with it.
+const std::vector<Run> SKIN_CHOICE = {
+    {"Settings.exe", "", "wait 300\ntap @120 @142\nwait 400\ncapture list.png\ntap @120 @214\nwait 300\nquit\n", false,
+     ""},
+    {"Tarvel.exe", "", "wait 500\ncapture launcher.png\nquit\n", false, ""}};
+
 const Scenario SCENARIOS[] = {
+    {"TheSettingsProgramClosesARunningLauncher", SETTINGS_CLOSES_LAUNCHER, {"launcher.png", "settings.png"}},
+    {"ASkinChosenInTheSettingsIsTheLaunchersNext", SKIN_CHOICE, {"list.png", "launcher.png"}},
     {"LauncherFirstRun", LAUNCHER_FIRST_RUN, {"apps.png"}},
     {"SettingsFirstRunAndFullScreenTap", SETTINGS_FULL_SCREEN_TAP, {"rows.png", "after.png"}},
     {"ASecondLauncherStartEndsWith16", SECOND_LAUNCHER_START, {"before.png", "after.png"}},
