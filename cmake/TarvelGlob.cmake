@@ -22,6 +22,8 @@ function(tarvel_program name library main_file)
     add_executable(${name} WIN32 ${main_file})
   else()
     add_executable(${name} ${main_file} $<TARGET_OBJECTS:tarvel_entry>)
+    # The C++ runtime linked in: loading and relocating its shared library is a tenth of a start.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   target_link_libraries(${name} PRIVATE ${library} tarvel_shared tarvel_platform)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX .exe
