@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -615,7 +614,6 @@ std::vector<std::string> PictureDifferences(const Picture& a, const Picture& b, 
 class WineComparison : public ::testing::TestWithParam<int> {
 protected:
     std::string folder;
-    int lock = -1;
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tarvel-wine-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -625,13 +623,6 @@ protected:
         std::error_code ignored;
         if (!HasFailure()) fs::remove_all(folder, ignored);
         else std::printf("the runs' files are kept in %s\n", folder.c_str());
-        if (lock >= 0) close(lock);
-    }
-    // A prefix is large and its start busy: one at a time on this machine.
-    void TakeTurn() {
-        std::string path = (fs::temp_directory_path() / ("tarvel-wine-" + std::to_string(getuid()) + ".lock")).string();
-        lock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock >= 0) flock(lock, LOCK_EX);
     }
 };
 
@@ -646,7 +637,6 @@ TEST_P(WineComparison, EveryScenarioLeavesTheSameOutcomeOnBothBuilds) {
     const char* strictVariable = std::getenv("TARVEL_WINE_STRICT");
     const bool strict = strictVariable != nullptr && std::string(strictVariable) == "1";
 
-    TakeTurn();
     WineSession wine(folder + "/wine", 240 * scale, 320 * scale);
     ASSERT_TRUE(wine.ready()) << wine.error() << "; see " << folder << "/wine/wine.log";
     for (const Scenario& scenario : SCENARIOS) {
