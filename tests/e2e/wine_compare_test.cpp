@@ -272,7 +272,7 @@ const std::vector<Run> LAUNCHER_FIRST_RUN = {{"Tarvel.exe", "", "wait 500\ncaptu
 const std::vector<Run> SETTINGS_FULL_SCREEN_TAP = {
     {"Settings.exe", "", "wait 400\ncapture rows.png\ntap @120 @214\nwait 100\ncapture after.png\nquit\n", false, ""}};
 const std::vector<Run> SECOND_LAUNCHER_START = {
-    {"Tarvel.exe", "", "wait 500\ncapture before.png\nsleep 3000\nwait 500\ncapture after.png\nquit\n", true, ""},
+    {"Tarvel.exe", "", "wait 500\ncapture before.png\nsleep 6000\nwait 500\ncapture after.png\nquit\n", true, ""},
     {"Tarvel.exe", "-system", "", false, "before.png"}};
 // System Tools, then its second row: Phone, the stand-in \Windows\cprog.exe.
 const std::vector<Run> ROW_TAP = {
@@ -477,10 +477,21 @@ Outcome RunScenario(Build build, const Scenario& scenario, int scale, const std:
         if (running[at]->pid > 0) finish(at);
     }
 
-    // What the programs started noted themselves in the device.
-    for (const char* log : {"Windows/cprog.log", "Program Files/Samples/launched.log"}) {
-        std::string text = ReadWhole(root + "/" + log);
-        if (!text.empty()) outcome.started += std::string(log) + ": " + text;
+    // What the programs started noted themselves in the device, once nothing is still writing.
+    auto logs = [&]() {
+        std::string started;
+        for (const char* log : {"Windows/cprog.log", "Program Files/Samples/launched.log"}) {
+            std::string text = ReadWhole(root + "/" + log);
+            if (!text.empty()) started += std::string(log) + ": " + text;
+        }
+        return started;
+    };
+    outcome.started = logs();
+    for (int quiet = 0, waited = 0; quiet < 4 && waited < 100; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string now = logs();
+        quiet = now == outcome.started ? quiet + 1 : 0;
+        outcome.started = now;
     }
     outcome.programFiles = FolderFiles(programs);
 
