@@ -22,6 +22,8 @@ function(tarvel_program name library main_file)
     add_executable(${name} WIN32 ${main_file})
   else()
     add_executable(${name} ${main_file} $<TARGET_OBJECTS:tarvel_entry>)
+    target_link_options(${name} PRIVATE
+                        "LINKER:--dynamic-list=${TARVEL_ROOT}/cmake/device_library_exports.list")
     # The C++ runtime linked in: loading and relocating its shared library is a tenth of a start.
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
