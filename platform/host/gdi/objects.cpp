@@ -54,12 +54,10 @@ bool MakeBitmap(GdiBitmap* bitmap, int width, int height) {
     if (width < 0 || height < 0 || width > MAX_BITMAP_SIDE || height > MAX_BITMAP_SIDE) return false;
     if (width == 0 || height == 0) width = height = 1;
     if (static_cast<long long>(width) * height > MAX_BITMAP_PIXELS) return false;
-    try {
-        bitmap->storage.assign(static_cast<size_t>(width) * height, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    bitmap->surface = HostSurface{bitmap->storage.data(), width, height, width};
+    auto* pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint32_t)));
+    if (pixels == nullptr) return false;
+    bitmap->storage.reset(pixels);
+    bitmap->surface = HostSurface{pixels, width, height, width};
     bitmap->selectedIn = nullptr;
     return true;
 }

@@ -1,5 +1,6 @@
 // The gdi module's own records: every GDI object and device context lives in one handle table.
 #pragma once
+#include <cstdlib>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -9,9 +10,14 @@
 
 struct FontFace;
 
+struct FreePixels {
+    void operator()(uint32_t* pixels) const { std::free(pixels); }
+};
+
 struct GdiBitmap {
     HostSurface surface;
-    std::vector<uint32_t> storage;
+    // Zeroed by calloc: pages of a large bitmap cost nothing until something is drawn on them.
+    std::unique_ptr<uint32_t[], FreePixels> storage;
     HDC selectedIn;  // a bitmap lives in at most one DC (the shared stock bitmap excepted)
 };
 
