@@ -61,6 +61,11 @@ std::wstring TarvelEnvironment(const WCHAR* name) {
     return text.data();
 }
 
+std::wstring TarvelStartedIn() {
+    const DeviceFolder& device = Device();
+    return device.startedIn.empty() ? CurrentFolder() : device.startedIn;
+}
+
 std::wstring TarvelHostPath(const std::wstring& path) {
     const DeviceFolder& device = Device();
     if (!path.empty() && path[0] == L'/') return FromUnix(path);

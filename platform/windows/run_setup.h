@@ -9,6 +9,9 @@ void TarvelSetUpDevice();
 // A path from the environment or a script: a host path ("/...") names its Windows file under Wine;
 // a relative one is taken from the folder the program was started in.
 std::wstring TarvelHostPath(const std::wstring& path);
+// The folder the program was started in (the device's root is the current folder afterwards); the
+// programs it starts begin there too, as they would without a device.
+std::wstring TarvelStartedIn();
 // Text from the environment as UTF-16; empty when the variable is unset.
 std::wstring TarvelEnvironment(const WCHAR* name);
 

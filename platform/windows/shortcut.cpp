@@ -65,6 +65,8 @@ BOOL TarvelCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_AT
         DWORD n = SearchPathW(NULL, application, NULL, MAX_PATH, found, NULL);
         if (n > 0 && n < MAX_PATH) application = found;
     }
+    std::wstring startedIn = TarvelStartedIn();
+    if (folder == NULL) folder = startedIn.c_str();
     return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
                           environment, folder, startup, information);
 }
@@ -79,6 +81,8 @@ BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info) {
         copy.lpFile = target.c_str();
         if (copy.lpParameters == NULL || copy.lpParameters[0] == 0) copy.lpParameters = arguments.c_str();
     }
+    std::wstring startedIn = TarvelStartedIn();
+    if (copy.lpDirectory == NULL) copy.lpDirectory = startedIn.c_str();
     BOOL started = ShellExecuteExW(&copy);
     info->hInstApp = copy.hInstApp;
     info->hProcess = copy.hProcess;

@@ -246,8 +246,8 @@ private:
 struct Run {
     const char* program;    // in the device's program folder
     const char* arguments;  // one argument or none
-    // Capture names are relative: each build captures into its own folder. "@N" is a position in
-    // 240 x 320 units, multiplied by the scenario's scale.
+    // Capture names are relative: each build captures into its own folder ("{OUT}/" names it for a
+    // program started elsewhere). "@N" is a position in 240 x 320 units, multiplied by the scale.
     const char* script;
     bool background;        // runs on while the next runs start
     const char* after;      // a capture of an earlier run that must exist before this run starts
@@ -302,6 +302,12 @@ const std::vector<Run> SKIN_CHOICE = {
      ""},
     {"Tarvel.exe", "", "wait 500\ncapture launcher.png\nquit\n", false, ""}};
 
+// System Tools' Settings shortcut starts the settings program, which closes the launcher; started
+// with the launcher's environment, it runs the same script and captures what it shows.
+const std::vector<Run> SETTINGS_SHORTCUT = {
+    {"Tarvel.exe", "", "wait 600\ntap @216 @300\nwait 600\ntap @120 @130\nsleep 5000\ncapture {OUT}/settings.png\nquit\n",
+     false, ""}};
+
 const Scenario SCENARIOS[] = {
     {"TheSettingsProgramClosesARunningLauncher", SETTINGS_CLOSES_LAUNCHER, {"launcher.png", "settings.png"}},
     {"ASkinChosenInTheSettingsIsTheLaunchersNext", SKIN_CHOICE, {"list.png", "launcher.png"}},
@@ -320,6 +326,8 @@ const Scenario SCENARIOS[] = {
       {"HKLM\\System\\State\\Hardware", "WiFi", "REG_DWORD", "2"},
       {"HKLM\\System\\State\\Hardware", "Bluetooth", "REG_DWORD", "9"},
       {"HKCU\\ControlPanel\\Notifications\\ShellOverrides", "Mode", "REG_DWORD", "1"}}},
+    // Last: the program it starts outlives the scenario's own runs.
+    {"TheSettingsShortcutStartsItAndItClosesTheLauncher", SETTINGS_SHORTCUT, {"settings.png"}},
 };
 
 // At scale 1 the 480-wide skin is halved with StretchBlt. The host takes the source pixel under
@@ -387,10 +395,15 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder) {
 
 enum class Build { Host, Wine };
 
-std::string Script(const std::string& folder, size_t index, const Run& run, int scale) {
+std::string Script(const std::string& folder, size_t index, const Run& run, int scale, const std::string& out) {
     if (run.script[0] == 0) return "";
     std::string text;
     for (const char* c = run.script; *c; ++c) {
+        if (std::string(c).rfind("{OUT}", 0) == 0) {
+            text += out;
+            c += 4;
+            continue;
+        }
         if (*c != '@') {
             text += *c;
             continue;
@@ -453,7 +466,7 @@ Outcome RunScenario(Build build, const Scenario& scenario, int scale, const std:
         if (run.after[0] != 0) {
             EXPECT_TRUE(WaitForFile(outcome.outFolder + "/" + run.after, PROGRAM_SECONDS)) << run.after;
         }
-        std::string script = Script(folder, i, run, scale);
+        std::string script = Script(folder, i, run, scale, outcome.outFolder);
         std::vector<std::string> argv, env;
         if (build == Build::Host) {
             argv = {programs + "/" + run.program};
@@ -476,6 +489,9 @@ Outcome RunScenario(Build build, const Scenario& scenario, int scale, const std:
     for (size_t at = 0; at < running.size(); ++at) {
         if (running[at]->pid > 0) finish(at);
     }
+
+    // A program the runs started may still be on its way to a capture.
+    for (const char* capture : scenario.captures) WaitForFile(outcome.outFolder + "/" + capture, PROGRAM_SECONDS);
 
     // What the programs started noted themselves in the device, once nothing is still writing.
     auto logs = [&]() {
