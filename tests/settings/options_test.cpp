@@ -94,11 +94,18 @@ TEST_F(Options, LongChoiceValuesSurviveOpeningAndClosingTheProgram) {
 
 TEST_F(Options, SwitchingAwayEndsTheProgramAndWritesTheValues) {
     Start();
+    RECT area;
+    // Full screen hid the task bar: the work area is the whole screen.
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    ASSERT_EQ(area.top, 0);
     Store("FastGraphics", u"1");
     SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
     HostPumpMessages();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(Stored("FastGraphics"), std::u16string(u"0"));
+    // The task bar is back.
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_GT(area.top, 0);
 }
 
 TEST_F(Options, PressAndReleaseInTheStatusStripCloseTheProgram) {

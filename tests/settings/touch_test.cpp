@@ -77,6 +77,28 @@ TEST_F(Touch, ADragInsideTheLimitsCoastsAndStopsByItself) {
     EXPECT_EQ(settingsTouch.scrollVelocity, 0.0);
 }
 
+TEST_F(Touch, TheCoastingSpeedIsTheAverageSinceTheTouchWentDown) {
+    for (int i = 0; i < 12; ++i) AddProgramFile("skin" + std::to_string(i) + ".png");
+    Start();
+    Tap(120, RowCentre(3));
+    Advance(OPEN_DURATION_MS + 20);
+    // A quick pull of 40 pixels, a long rest, and a slow last pixel before the release.
+    HostStylusDown(120, 250);
+    HostPumpMessages();
+    HostAdvance(10);
+    HostStylusMove(120, 210);
+    HostPumpMessages();
+    HostAdvance(190);
+    HostStylusMove(120, 209);
+    HostPumpMessages();
+    EXPECT_DOUBLE_EQ(settingsTouch.scrollVelocity, -41.0 / 200.0);
+    HostStylusUp(120, 209);
+    HostPumpMessages();
+    ASSERT_EQ(settingsView.scrollPos, 41);
+    Advance(TIMER_PERIOD_MS);
+    EXPECT_GT(settingsView.scrollPos, 41);
+}
+
 TEST_F(Touch, SpeedsStayFiniteWhenNoTimePassed) {
     Start();
     // A move in the same millisecond as the touch-down.
