@@ -9,8 +9,11 @@
 #include "launcher_harness.h"
 #include "tests/support/temp_device.h"
 #include "platform/host/testing.h"
+#include "Tarvel/catalogue/item_store.h"
 #include "Tarvel/catalogue/launching.h"
+#include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/shell/commands.h"
+#include "Tarvel/shell/navigation.h"
 
 namespace {
 
@@ -176,6 +179,28 @@ TEST_F(DialerTest, TheTalkCommandStartsTheDialerOrElseThePhoneProgram) {
     HostPumpMessages();
     EXPECT_TRUE(WaitForMarker(dialerMarker));
     EXPECT_FALSE(FileExists(phoneMarker));
+    DestroyWindow(window);
+    HostPumpMessages();
+}
+
+// The cache still lists a shortcut that was deleted since: the shell finds nothing to open, and the
+// launcher stays on its page with the selection cleared.
+TEST_F(DialerTest, AShortcutDeletedAfterTheCacheWasWrittenOpensNothing) {
+    CacheFile(u"sApps.dat");
+    std::string folder = CategoryFolder("Applications");
+    WriteShortcut(folder, "Gone.lnk");
+    HWND window = StartLauncher(device.root(), "");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(itemStore.count, 1);
+    std::filesystem::remove(folder + "/Gone.lnk");
+    selectedIndex = 0;
+    PostMessageW(window, WM_COMMAND, CMD_ACTIVATE_ITEM, 0);
+    HostPumpMessages();
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(navDepth, 1);
+    EXPECT_EQ(CurrentFrame()->category, 2);
+    EXPECT_EQ(itemStore.count, 1);
+    EXPECT_EQ(selectedIndex, -1);
     DestroyWindow(window);
     HostPumpMessages();
 }

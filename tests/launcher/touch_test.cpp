@@ -4,6 +4,7 @@
 
 #include "launcher_window_fixture.h"
 #include "platform/host/windows/window_state.h"
+#include "Tarvel/catalogue/launching.h"
 #include "Tarvel/interaction/touch.h"
 #include "Tarvel/shell/commands.h"
 
@@ -338,6 +339,49 @@ TEST_F(TouchTest, TheAddButton) {
     EXPECT_EQ(Posted(), (std::vector<Command>{{CMD_ADD, 0}}));
 }
 
+// Low on the add button, inside the list, a press lights the button and starts a strip drag; its
+// release then only ends the drag.
+TEST_F(TouchTest, APressLowOnTheAddButtonStartsAStripDrag) {
+    Open(240, 320);
+    Page(40);
+    Down(225, 50);
+    RECT button = {200, 16, 240, 56};
+    EXPECT_TRUE(EqualRect(&screenLayout.selectionRect, &button));
+    EXPECT_TRUE(scrollState.scrollActive);
+    EXPECT_EQ(scrollState.velocity, INDEX_DRAG_VELOCITY);
+    Up(225, 50);
+    EXPECT_FALSE(scrollState.scrollActive);
+    EXPECT_TRUE(Posted().empty());
+}
+
+// The dialer's service zone on the status strip switches the service only when a second service
+// exists; otherwise a tap there is a tap on the strip.
+TEST_F(TouchTest, TheServiceZoneIsATapZoneOnlyWithASecondService) {
+    struct Row {
+        BYTE present;
+        bool switches;
+    } rows[] = {{1, true}, {0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "dialerPresent " << int(row.present));
+        Open(240, 320);
+        Page(40);
+        dialerPresent = row.present;
+        Down(60, 8);
+        EXPECT_TRUE(EqualRect(&screenLayout.selectionRect,
+                              row.switches ? &screenLayout.serviceRect : &screenLayout.statusRect));
+        Up(60, 8);
+        if (row.switches) {
+            EXPECT_EQ(Posted(), (std::vector<Command>{{CMD_DIALER_SERVICES, 0}}));
+        } else {
+            EXPECT_TRUE(Posted().empty());
+        }
+        EXPECT_EQ(HostFindWindow(window)->minimized, !row.switches);
+        dialerPresent = 0;
+        DestroyWindow(window);
+        window = NULL;
+    }
+}
+
 TEST_F(TouchTest, ThePressedRowIsHighlightedWithinTheList) {
     struct Row {
         LONG scroll;
@@ -388,6 +432,31 @@ TEST_F(TouchTest, NothingDuringAPageTransition) {
     Up(120, 100);
     EXPECT_TRUE(Posted().empty());
     EXPECT_EQ(Scroll(), 0);
+}
+
+// A strip drag that a page transition overtakes still ends at the release, with no tap action.
+TEST_F(TouchTest, AReleaseDuringATransitionOnlyEndsAStripDrag) {
+    Open(240, 320);
+    Page(60, 0);
+    Down(230, 160);
+    ASSERT_TRUE(scrollState.scrollActive);
+    Repaint();
+    StartTransition(window, SlideForward, 300);
+    ASSERT_TRUE(pageTransition.active);
+    Up(230, 160);
+    EXPECT_FALSE(scrollState.scrollActive);
+    EXPECT_FALSE(scrollState.buttonDown);
+    EXPECT_TRUE(Posted().empty());
+}
+
+// The launcher was activated between the press and the release: the release is not a tap.
+TEST_F(TouchTest, AReleaseWithoutASeenPressDoesNothing) {
+    Open(240, 320);
+    Page(40);
+    Down(120, 150);
+    SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    Up(120, 150);
+    EXPECT_TRUE(Posted().empty());
 }
 
 }  // namespace
