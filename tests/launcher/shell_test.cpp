@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "launcher_harness.h"
 #include "tests/support/temp_device.h"
 #include "platform/host/testing.h"
 #include "shared/settings/settings_store.h"
 #include "shared/skin/display_scale.h"
+#include "shared/skin/skin.h"
 #include "Tarvel/catalogue/categories.h"
 #include "Tarvel/catalogue/item_store.h"
 #include "Tarvel/interaction/list_geometry.h"
+#include "Tarvel/interaction/scroll_state.h"
 #include "Tarvel/presentation/compose_frame.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/shell/commands.h"
@@ -115,9 +118,105 @@ TEST_F(ShellTest, DisplayScaleFollowsTheShorterSide) {
         EXPECT_EQ(ComputeDisplayScale(row.width, row.height), row.scale);
         Start("", row.width, row.height);
         EXPECT_EQ(displayScale, row.scale);
+        struct Font {
+            HFONT font;
+            LONG units;
+            LONG weight;
+        } fonts[] = {{statusFont, 13, FW_MEDIUM}, {listFont, 20, FW_MEDIUM}, {valueFont, 12, FW_SEMIBOLD}};
+        for (const Font& font : fonts) {
+            LOGFONTW made = {};
+            ASSERT_EQ(GetObjectW(font.font, sizeof(made), &made), static_cast<int>(sizeof(made)));
+            EXPECT_EQ(made.lfHeight, font.units * row.scale);
+            EXPECT_EQ(made.lfWeight, font.weight);
+        }
         DestroyWindow(window);
         HostPumpMessages();
     }
+}
+
+// What the command line posts, in order, before any of it runs.
+TEST_F(ShellTest, TheCommandLinePostsTheFirstOptionOfTheTableAndTheAdd) {
+    struct Row {
+        const char* commandLine;
+        std::vector<WPARAM> posted;
+    } rows[] = {
+        {"-system -add", {CMD_SYSTEM, CMD_ADD}},
+        {"-system -office", {CMD_OFFICE}},
+        {"-add", {CMD_ADD}},
+        {"x-multimediax", {CMD_MULTIMEDIA}},
+        {"-Office -ADD", {}},
+        {"", {}},
+    };
+    Start("");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine);
+        std::u16string text = Wide(row.commandLine);
+        HandleCommandLine(window, text.c_str());
+        std::vector<WPARAM> posted;
+        MSG message;
+        while (PeekMessageW(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+            EXPECT_EQ(message.lParam, 0);
+            posted.push_back(message.wParam);
+        }
+        EXPECT_EQ(posted, row.posted);
+    }
+}
+
+TEST_F(ShellTest, OpeningACategoryMakesItsRootPageAndSlidesItUp) {
+    struct Row {
+        LONG category;
+        LONG titleNumber;
+        const char* title;
+        const WCHAR* cacheFile;
+    } rows[] = {
+        {CATEGORY_CONNECTIONS, 3, "Connections", u"sConn.dat"},
+        {CATEGORY_OFFICE, 1, "Office Mobile", u"sOffice.dat"},
+        {CATEGORY_MULTIMEDIA, 2, "Multimedia", u"sMedia.dat"},
+        {CATEGORY_SYSTEM, 4, "System Tools", u"sSys.dat"},
+        {CATEGORY_APPLICATIONS, 0, "Applications", u"sApps.dat"},
+    };
+    Start("");
+    HostAdvance(400);
+    ASSERT_EQ(navStack[1].scroll, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        Command(CMD_OPEN_CATEGORY, row.category);
+        EXPECT_EQ(navDepth, 1);
+        EXPECT_EQ(navStack[0].category, -1);
+        EXPECT_EQ(navStack[0].item.tag, row.titleNumber);
+        EXPECT_EQ(PageTitle(), row.title);
+        EXPECT_EQ(navStack[1].category, row.category);
+        EXPECT_EQ(navStack[1].selection, -1);
+        EXPECT_EQ(currentTab, row.category);
+        EXPECT_EQ(highlightedTab, row.category);
+        EXPECT_EQ(FirstName(), std::string(row.title) + " Tool");
+        EXPECT_EQ(ReadHostFile(CacheFile(row.cacheFile)), RecordBytes(StoreRecords()));
+        // One list height below, then up into view over 300 ms.
+        EXPECT_EQ(navStack[1].scroll, -screenLayout.listAreaHeight);
+        EXPECT_EQ(scrollState.scrollDistance, screenLayout.listAreaHeight);
+        EXPECT_EQ(scrollState.scrollDuration, 300.0);
+        HostAdvance(150);
+        EXPECT_LT(navStack[1].scroll, 0);
+        HostAdvance(250);
+        EXPECT_EQ(navStack[1].scroll, 0);
+    }
+}
+
+TEST_F(ShellTest, ARefreshOfAShorterListPullsTheScrollBackIntoRange) {
+    std::string folder = CategoryFolder("Applications");
+    for (int i = 0; i < 30; ++i) WriteShortcut(folder, "App " + std::to_string(100 + i) + ".lnk");
+    Start("");
+    HostAdvance(400);
+    ASSERT_EQ(itemStore.count, 31);
+    navStack[1].scroll = listGeometry.maxScroll;
+    for (int i = 0; i < 19; ++i) std::filesystem::remove(folder + "/App " + std::to_string(100 + i) + ".lnk");
+    Command(CMD_REFRESH);
+    EXPECT_EQ(itemStore.count, 12);
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sApps.dat")).size(), 12 * 660u);
+    LONG shorterEnd = 12 * 36 - screenLayout.listAreaHeight;
+    ASSERT_EQ(listGeometry.maxScroll, shorterEnd);
+    HostAdvance(400);
+    EXPECT_EQ(navStack[1].scroll, shorterEnd);
 }
 
 TEST_F(ShellTest, ARefreshRescansAndACategoryOpeningReadsTheCache) {
@@ -222,6 +321,54 @@ TEST_F(ShellTest, TheCallCountMarksMultimediaStale) {
     if (!inFront) Command(CMD_OPEN_CATEGORY, CATEGORY_MULTIMEDIA);
     EXPECT_EQ(itemStore.count, 2);
     EXPECT_EQ(multimediaStale, 0);
+}
+
+TEST_F(ShellTest, TheCallCountWaitsForMultimediaWhileAnotherPageShows) {
+    Start("-multimedia");
+    ASSERT_EQ(itemStore.count, 1);
+    Command(CMD_OPEN_CATEGORY, CATEGORY_OFFICE);
+    WriteShortcut(CategoryFolder("Multimedia"), "Camera.lnk");
+    std::string mediaCache = ReadHostFile(CacheFile(u"sMedia.dat"));
+    SendMessageW(window, WM_CALLCOUNT, 0, 0);
+    HostPumpMessages();
+    EXPECT_EQ(multimediaStale, 1);
+    EXPECT_EQ(navStack[1].category, CATEGORY_OFFICE);
+    EXPECT_EQ(FirstName(), "Office Mobile Tool");
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sMedia.dat")), mediaCache);
+    // The next opening reads the old cache, then the refresh it posts rescans.
+    Command(CMD_OPEN_CATEGORY, CATEGORY_MULTIMEDIA);
+    EXPECT_EQ(itemStore.count, 2);
+    EXPECT_EQ(FirstName(), "Camera");
+    EXPECT_EQ(multimediaStale, 0);
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sMedia.dat")).size(), 2 * 660u);
+}
+
+TEST_F(ShellTest, OnlyASelectableRowCanBeActivated) {
+    ShortcutItem separator = MakeItem("Separator", "\\Windows\\none.lnk");
+    separator.kind = 0;
+    WriteHostFile(CacheFile(u"sApps.dat"),
+                  RecordBytes({separator, MakeItem("Tool", "\\Windows\\none.lnk")}));
+    Start("");
+    ASSERT_EQ(itemStore.count, 2);
+    struct Row {
+        const char* what;
+        LPARAM index;
+        bool activated;
+    } rows[] = {
+        {"a row whose kind is not 1", 0, false},
+        {"beyond the page", 2, false},
+        {"negative", -1, false},
+        {"a shortcut", 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        selectedIndex = 1;
+        Command(CMD_ACTIVATE_ITEM, row.index);
+        // An activated shortcut leaves the page with its selection cleared.
+        EXPECT_EQ(selectedIndex, row.activated ? -1 : 1);
+        EXPECT_EQ(navDepth, 1);
+        EXPECT_EQ(navStack[1].category, CATEGORY_APPLICATIONS);
+    }
 }
 
 TEST_F(ShellTest, AMessageOutsideTheMapReachesTheDefaultProcedure) {
