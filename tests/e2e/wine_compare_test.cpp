@@ -574,8 +574,35 @@ uint32_t Surround(const Picture& p, const Box& b) {
     return best;
 }
 
+// The pixels of a box that stand out from its background.
+struct Ink {
+    int count = 0;
+    long long sumX = 0, sumY = 0;
+    int CentreX() const { return count ? static_cast<int>(sumX / count) : -1; }
+    int CentreY() const { return count ? static_cast<int>(sumY / count) : -1; }
+};
+
+Ink InkIn(const Picture& p, const Box& b, uint32_t ground) {
+    Ink ink;
+    for (int y = b.top; y <= b.bottom; ++y) {
+        for (int x = b.left; x <= b.right; ++x) {
+            uint32_t c = p.At(x, y);
+            int distance = 0;
+            for (int shift = 0; shift <= 16; shift += 8)
+                distance += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((ground >> shift) & 0xFF));
+            if (distance > 96) {
+                ++ink.count;
+                ink.sumX += x;
+                ink.sumY += y;
+            }
+        }
+    }
+    return ink;
+}
+
 // Differing pixels, joined into groups a pixel apart. A group no taller than a line of text, on the
-// same background in both pictures, is text whose rasterisation differs; any other is a fault.
+// same background in both pictures and with ink in both in much the same place, is text whose
+// rasterisation differs; any other is a fault.
 std::vector<std::string> PictureDifferences(const Picture& a, const Picture& b, int* textGroups) {
     std::vector<std::string> faults;
     *textGroups = 0;
@@ -596,6 +623,7 @@ std::vector<std::string> PictureDifferences(const Picture& a, const Picture& b, 
                     for (int dx = -1; dx <= 1; ++dx)
                         if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h) grown[(y + dy) * w + x + dx] = 1;
     std::vector<char> seen(differs.size(), 0);
+    std::vector<Box> textBoxes;
     for (int start = 0; start < w * h; ++start) {
         if (!grown[start] || seen[start]) continue;
         Box box = {w, h, -1, -1, 0};
@@ -621,21 +649,99 @@ std::vector<std::string> PictureDifferences(const Picture& a, const Picture& b, 
             }
         }
         if (box.count == 0) continue;
-        bool text = box.bottom - box.top + 1 <= maxTextHeight && Surround(a, box) == Surround(b, box);
-        if (text) {
-            ++*textGroups;
+        if (box.bottom - box.top + 1 <= maxTextHeight && Surround(a, box) == Surround(b, box)) {
+            textBoxes.push_back(box);
             continue;
         }
-        char line[160];
+        char line[200];
         std::snprintf(line, sizeof line, "%d pixels differ in (%d,%d)-(%d,%d), e.g. %06X and %06X at (%d,%d)",
                       box.count, box.left, box.top, box.right, box.bottom, a.At(box.left, box.top),
                       b.At(box.left, box.top), box.left, box.top);
+        faults.push_back(line);
+    }
+
+    // Glyphs of one line join into the line: the same text drawn a little differently has ink in
+    // both pictures, in much the same place.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < textBoxes.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < textBoxes.size() && !merged; ++j) {
+                Box& p = textBoxes[i];
+                const Box& q = textBoxes[j];
+                bool sameLine = p.top <= q.bottom && q.top <= p.bottom;
+                int gap = std::max(p.left, q.left) - std::min(p.right, q.right);
+                if (!sameLine || gap > maxTextHeight || std::max(p.bottom, q.bottom) - std::min(p.top, q.top) + 1 > maxTextHeight)
+                    continue;
+                p = Box{std::min(p.left, q.left), std::min(p.top, q.top), std::max(p.right, q.right),
+                        std::max(p.bottom, q.bottom), p.count + q.count};
+                textBoxes.erase(textBoxes.begin() + j);
+                merged = true;
+            }
+        }
+    }
+    const int slack = 4 * std::max(1, std::min(w, h) / 240);
+    for (const Box& box : textBoxes) {
+        uint32_t ground = Surround(a, box);
+        Ink inkA = InkIn(a, box, ground), inkB = InkIn(b, box, ground);
+        if (inkA.count > 0 && inkB.count > 0 && std::abs(inkA.CentreX() - inkB.CentreX()) <= slack &&
+            std::abs(inkA.CentreY() - inkB.CentreY()) <= slack) {
+            ++*textGroups;
+            continue;
+        }
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "text in (%d,%d)-(%d,%d) differs beyond its drawing: ink of %d and %d pixels centred at (%d,%d) "
+                      "and (%d,%d)",
+                      box.left, box.top, box.right, box.bottom, inkA.count, inkB.count, inkA.CentreX(), inkA.CentreY(),
+                      inkB.CentreX(), inkB.CentreY());
         faults.push_back(line);
     }
     return faults;
 }
 
 // ---- the test ------------------------------------------------------------------------------------
+
+// The comparison itself, on pictures made here: a word drawn a pixel apart is text drawn
+// differently; a word on one side only, or a changed fill, is a fault.
+Picture Filled(uint32_t colour) {
+    Picture p;
+    p.width = 240;
+    p.height = 320;
+    p.pixels.assign(240 * 320, colour);
+    return p;
+}
+
+void Word(Picture* p, int x, int y) {
+    for (int k = 0; k < 5; ++k)
+        for (int dy = 0; dy < 10; ++dy) p->pixels[(y + dy) * 240 + x + k * 4] = 0xFFFFFF;
+}
+
+TEST(PictureComparison, TextMayMoveALittleButNotVanishAndFillsMustMatch) {
+    struct Case {
+        const char* what;
+        int wordX;       // -1: no word on the second picture
+        bool fillDiffers;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"the same", 100, false, false},
+        {"a pixel apart", 101, false, false},
+        {"far apart", 140, false, true},
+        {"on one side only", -1, false, true},
+        {"a fill of another colour", 100, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture a = Filled(0x1A1D23), b = Filled(0x1A1D23);
+        Word(&a, 100, 50);
+        if (c.wordX >= 0) Word(&b, c.wordX, 50);
+        if (c.fillDiffers)
+            for (int y = 200; y < 260; ++y)
+                for (int x = 0; x < 240; ++x) b.pixels[y * 240 + x] = 0x1A1D24;
+        int text = 0;
+        EXPECT_EQ(!PictureDifferences(a, b, &text).empty(), c.fault);
+    }
+}
 
 // One screen size: a Wine prefix of that size serves every scenario in turn.
 class WineComparison : public ::testing::TestWithParam<int> {
