@@ -40,7 +40,10 @@ TEST_F(Touch, ADragReleasedAboveTheTopGlidesBackIn300Ms) {
     Start();
     Drag(120, RowCentre(1), RowCentre(1) + 48);
     ASSERT_EQ(settingsView.scrollPos, -48);
-    Advance(150);
+    // After 99 ms: -48 + 48 x ((0.33 - 1)^3 + 1) = -48 + 33.56, cut to -15.
+    Advance(99);
+    EXPECT_EQ(settingsView.scrollPos, -15);
+    Advance(51);
     EXPECT_LT(settingsView.scrollPos, 0);
     EXPECT_GT(settingsView.scrollPos, -48 / 2);  // eased out: most of the way after half the time
     Advance(140);
@@ -95,8 +98,10 @@ TEST_F(Touch, TheCoastingSpeedIsTheAverageSinceTheTouchWentDown) {
     HostStylusUp(120, 209);
     HostPumpMessages();
     ASSERT_EQ(settingsView.scrollPos, 41);
+    // One tick of 11 ms: friction takes 1.1 % of the speed, and the step is cut to whole pixels.
     Advance(TIMER_PERIOD_MS);
-    EXPECT_GT(settingsView.scrollPos, 41);
+    EXPECT_DOUBLE_EQ(settingsTouch.scrollVelocity, -41.0 / 200.0 * (1.0 - 0.011));
+    EXPECT_EQ(settingsView.scrollPos, 43);
 }
 
 TEST_F(Touch, SpeedsStayFiniteWhenNoTimePassed) {
