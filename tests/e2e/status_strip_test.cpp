@@ -75,6 +75,18 @@ int TextPixels(const Picture& shot, int scale, int left, int right) {
     return count;
 }
 
+// Whether the ends of the strip's battery frame (the parts no fill below 18 units covers) stand at
+// the right end of the rows from top (pixels) down.
+bool BatteryFrameEndsAt(const Picture& shot, const Picture& skin, int scale, int top) {
+    for (int x = 219 * scale; x < 240 * scale; ++x) {
+        if (x >= 220 * scale && x < 237 * scale) continue;
+        for (int y = 0; y < 16 * scale; ++y) {
+            if (shot.At(x, top + y) != skin.At(x, y)) return false;
+        }
+    }
+    return true;
+}
+
 class StatusStripRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(StatusStripRun, ShowsTheValuesOfTheHiveAndFollowsAChange) {
@@ -125,6 +137,7 @@ TEST_P(StatusStripRun, ShowsTheValuesOfTheHiveAndFollowsAChange) {
     ExpectCopied(before, skinBand, scale, d, 219, 1, false, "battery frame");
     ExpectCopied(before, skinBand, scale, d + 1, 220, 17, true, "battery fill");
     ExpectCopied(before, skinBand, scale, d + 18, 237, 3, false, "battery end");
+    EXPECT_TRUE(BatteryFrameEndsAt(before, skinBand, scale, 0));
     EXPECT_GT(TextPixels(before, scale, 22, 22 + 40), 20 * scale) << "operator name";
     EXPECT_GT(TextPixels(before, scale, 95, 120), 10 * scale) << "time";
 
@@ -138,5 +151,34 @@ TEST_P(StatusStripRun, ShowsTheValuesOfTheHiveAndFollowsAChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScales, StatusStripRun, ::testing::Values(1, 2));
+
+TEST(StatusStrip, WithFullScreenOffTheStripIsNeitherDrawnNorFollowed) {
+    TempDevice device;
+    device.WriteFile(SKIN_FOLDER + "default.png", ReadHostFile(std::string(TARVEL_SOURCE_DIR) + "/assets/default.png"));
+    ASSERT_EQ(RegAdd(device, "HKCU\\Software\\Morvane\\Tarvel", "FullScreen", "REG_SZ", "0"), 0);
+    ASSERT_EQ(RegAdd(device, "HKLM\\System\\State\\Battery", "Main", "REG_DWORD", std::to_string(81 << 16)), 0);
+    const std::string first = device.parent() + "/first.png";
+    const std::string second = device.parent() + "/second.png";
+    const std::string script = WriteScript(
+        device, "strip.txt", "wait 500\ncapture " + first + "\nsleep 3000\nwait 100\ncapture " + second + "\nquit\n");
+    StartedProgram launcher({TARVEL}, DeviceEnvironment(device, {"TARVEL_STATE=registry", "TARVEL_SCRIPT=" + script}));
+    ASSERT_GT(launcher.pid, 0);
+    ASSERT_TRUE(WaitForFile(first));
+    ASSERT_EQ(RegAdd(device, "HKLM\\System\\State\\Battery", "Main", "REG_DWORD", std::to_string(30 << 16)), 0);
+    ASSERT_EQ(launcher.WaitForExit(), 0);
+
+    Picture skinBand = SkinBand(1);
+    Picture before, after;
+    ASSERT_TRUE(ReadPicture(first, &before));
+    ASSERT_TRUE(ReadPicture(second, &after));
+    // Neither at the top of the screen nor at the top of the window below the host's task bar.
+    for (int top : {0, 26}) {
+        SCOPED_TRACE(top);
+        EXPECT_FALSE(BatteryFrameEndsAt(before, skinBand, 1, top));
+        EXPECT_FALSE(BatteryFrameEndsAt(after, skinBand, 1, top));
+    }
+    // The battery changed while the launcher ran; nothing in its window follows it.
+    for (int y = 26; y < before.height; ++y) ASSERT_TRUE(after.RowsEqual(y, before, y)) << "row " << y;
+}
 
 }  // namespace

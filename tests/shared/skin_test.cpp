@@ -241,16 +241,31 @@ TEST(Skin, OurSkinsReadWellAtBothScales) {
     }
 }
 
-TEST(Skin, UiFontHasTheRequestedCellHeight) {
-    SkinHost host(240, 320, 1);
-    HFONT font = CreateUiFont(20, false);
-    ASSERT_NE(font, nullptr);
-    TestCanvas target(10, 10, RGB(0, 0, 0));
-    SelectObject(target.dc, font);
-    TEXTMETRICW metrics = {};
-    ASSERT_TRUE(GetTextMetricsW(target.dc, &metrics));
-    EXPECT_EQ(metrics.tmHeight, 20);
-    EXPECT_EQ(metrics.tmWeight, FW_MEDIUM);
+TEST(Skin, FontTableCellHeightsAndWeightsAtEitherScale) {
+    for (int scale = 1; scale <= 2; ++scale) {
+        SkinHost host(240 * scale, 320 * scale, scale);
+        CreateFontTable();
+        struct Row {
+            const char* name;
+            HFONT font;
+            int units;
+            LONG weight;
+        } rows[] = {
+            {"status", statusFont, 13, FW_MEDIUM},
+            {"list", listFont, 20, FW_MEDIUM},
+            {"value", valueFont, 12, FW_SEMIBOLD},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << " at scale " << scale);
+            ASSERT_NE(row.font, nullptr);
+            TestCanvas target(10, 10, RGB(0, 0, 0));
+            SelectObject(target.dc, row.font);
+            TEXTMETRICW metrics = {};
+            ASSERT_TRUE(GetTextMetricsW(target.dc, &metrics));
+            EXPECT_EQ(metrics.tmHeight, row.units * scale);
+            EXPECT_EQ(metrics.tmWeight, row.weight);
+        }
+    }
 }
 
 }  // namespace
