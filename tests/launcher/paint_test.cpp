@@ -2,6 +2,7 @@
 // two frozen pages of a slide.
 #include "launcher_window_fixture.h"
 
+#include "Tarvel/catalogue/launching.h"
 #include "Tarvel/presentation/compose_frame.h"
 #include "Tarvel/presentation/paint.h"
 
@@ -74,17 +75,58 @@ TEST_F(PaintTest, HeldPressTintsItsRow) {
     EXPECT_EQ(ScreenColour(2, list.top + 40), SkinColor(SKIN_COLOR_ROW_BACKGROUND));
 }
 
-TEST_F(PaintTest, PressOnTheShownCategoryBarHasNoTint) {
+// Which held presses get the tint: the list, the title bar, the service zone only while a dialer is
+// there, never the category bar that is shown (it draws its own pressed tab).
+TEST_F(PaintTest, PressZonesThatAreTinted) {
+    struct Case {
+        const char* name;
+        POINT press;
+        RECT selection;
+        BYTE dialer;
+        POINT probe;
+        bool tinted;
+    } cases[] = {
+        {"list row", {100, 80}, {0, 76, 240, 112}, 0, {2, 90}, true},
+        {"add button", {220, 28}, {192, 16, 240, 40}, 0, {200, 18}, true},
+        {"service zone with a dialer", {50, 5}, {20, 0, 100, 32}, 1, {60, 8}, true},
+        {"service zone without a dialer", {50, 5}, {20, 0, 100, 32}, 0, {60, 8}, false},
+        {"shown category bar", {10, 285}, {0, 280, 240, 320}, 0, {60, 300}, false},
+    };
     Open(240, 320);
     Page(3);
-    scrollState.buttonDown = true;
-    scrollState.pressPoint = POINT{10, screenLayout.categoryBarRect.top + 5};
-    screenLayout.selectionRect = screenLayout.categoryBarRect;
-    Repaint();
-    LONG top = screenLayout.categoryBarRect.top;
-    for (int x : {60, 150, 230}) {
-        EXPECT_EQ(FramePixel(x, top + 20), GetPixel(skinImage.skinDC, x % 48 + 48 * (x / 48), 40 + 20)) << x;
+    ASSERT_EQ(screenLayout.listRect.top, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialerPresent = c.dialer;
+        scrollState.buttonDown = false;
+        Repaint();
+        COLORREF plain = FramePixel(c.probe.x, c.probe.y);
+        scrollState.buttonDown = true;
+        scrollState.pressPoint = c.press;
+        screenLayout.selectionRect = c.selection;
+        Repaint();
+        COLORREF expected = c.tinted ? Blend(SkinColor(SKIN_COLOR_PRESS_TINT), plain, 128) : plain;
+        EXPECT_TRUE(Near(ScreenColour(c.probe.x, c.probe.y), expected));
     }
+    scrollState.buttonDown = false;
+    dialerPresent = 0;
+}
+
+// A keyboard selection is tinted without a press; paints of other areas do not lay the tint over
+// it again, so the frame a slide starts from shows it once.
+TEST_F(PaintTest, KeyboardSelectionTintedOnce) {
+    Open(240, 320);
+    Page(20);
+    selectedIndex = 2;
+    Repaint();
+    LONG y = screenLayout.listRect.top + 2 * 36 + 10;
+    COLORREF tinted = Blend(SkinColor(SKIN_COLOR_PRESS_TINT), SkinColor(SKIN_COLOR_ROW_BACKGROUND), 128);
+    EXPECT_TRUE(Near(ScreenColour(2, y), tinted));
+    for (int i = 0; i < 3; i++) {
+        InvalidateRect(window, &screenLayout.statusRect, FALSE);
+        UpdateWindow(window);
+    }
+    EXPECT_TRUE(Near(FramePixel(2, y), tinted));
 }
 
 // Columns of the old frame carry a blue of 7, those of the new one 200; the red is the column.
