@@ -5,6 +5,7 @@
 
 #include "launcher_harness.h"
 #include "tests/support/temp_device.h"
+#include "shared/settings/settings_store.h"
 #include "Tarvel/catalogue/categories.h"
 #include "Tarvel/catalogue/item_store.h"
 #include "Tarvel/interaction/list_geometry.h"
@@ -111,6 +112,39 @@ TEST_F(ItemStoreTest, ACacheThatCannotBeCreatedKeepsThePreviousPage) {
     WriteShortcut(CategoryFolder("System Tools"), "Settings.lnk");
     EXPECT_LT(Load(FALSE, categoryTable[CATEGORY_SYSTEM]), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Calc"}));
+}
+
+// A loader that writes one record and then fails.
+int failingRuns = 0;
+LONG WriteOneAndFail(const ShortcutItem*, ItemSink sink, const AppSettings*) {
+    ShortcutItem item = MakeItem("Half", "\\h.lnk");
+    sink(&item);
+    return -5 - failingRuns++;
+}
+
+TEST_F(ItemStoreTest, AFailingLoaderIsRunTwiceAndThePreviousPageStays) {
+    WriteShortcut(folder, "Calc.lnk");
+    ASSERT_EQ(Load(TRUE), 0);
+    CategoryDescriptor failing = Applications();
+    failing.cacheFileName = u"sFail.dat";
+    failing.loadItems = WriteOneAndFail;
+    failingRuns = 0;
+    // The second attempt's result is the one returned.
+    EXPECT_EQ(Load(TRUE, failing), -6);
+    EXPECT_EQ(failingRuns, 2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Calc"}));
+    EXPECT_EQ(ReadHostFile(CacheFile(u"sFail.dat")), RecordBytes({MakeItem("Half", "\\h.lnk")}));
+}
+
+TEST_F(ItemStoreTest, ATitleNamingNoFolderGivesAnEmptyPageAndAnEmptyCache) {
+    WriteShortcut(folder, "Calc.lnk");
+    ASSERT_EQ(Load(TRUE), 0);
+    AppSettings renamed = *DefaultSettings();
+    renamed.applicationsTitle = u"Nowhere";
+    EXPECT_EQ(LoadPage(nullptr, &Applications(), &renamed, FALSE), 0);
+    EXPECT_EQ(itemStore.count, 0);
+    EXPECT_TRUE(FileExists(cache));
+    EXPECT_EQ(ReadHostFile(cache).size(), 0u);
 }
 
 // A loader that writes two records and then takes the file away, as another program might.
