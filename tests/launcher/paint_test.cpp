@@ -179,6 +179,13 @@ TEST_F(SlideTest, EndOfForwardKeepsSelection) {
     SlideTo(SlideForward, 1.0);
     EXPECT_FALSE(pageTransition.active);
     EXPECT_EQ(selectedIndex, 1);
+    // That paint still shows the last slide frame: the new page whole below the old status strip.
+    EXPECT_EQ(FramePixel(0, 150), Column(0, 200));
+    EXPECT_EQ(FramePixel(239, 150), Column(239, 200));
+    EXPECT_EQ(FramePixel(5, 3), Column(5, 7));
+    // The invalidation it made brings the composed page.
+    UpdateWindow(window);
+    EXPECT_EQ(FramePixel(2, screenLayout.listRect.top + 2), SkinColor(SKIN_COLOR_ROW_BACKGROUND));
 }
 
 TEST_F(SlideTest, EndOfBackClearsSelection) {
