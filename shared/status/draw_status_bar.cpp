@@ -58,8 +58,6 @@ void DrawStatusBar(HDC target, int left, int top, int right, int bottom, HDC ski
     LPCWSTR name = (overrideText != NULL && overrideText[0] != 0) ? overrideText : statusBar.operatorName;
     RECT nameRect = {left + 22 * u, top + u, right, bottom};
     DrawTextW(target, name, -1, &nameRect, DT_NOPREFIX | DT_NOCLIP);
-    RECT timeRect = {left, top + u, right, bottom};
-    DrawTextW(target, statusBar.timeText, -1, &timeRect, DT_CENTER | DT_NOCLIP);
 
     const int d = right - 21 * u;
     CopyPicture(s, d, SKIN_BATTERY_FRAME, 21);
@@ -96,6 +94,19 @@ void DrawStatusBar(HDC target, int left, int top, int right, int bottom, HDC ski
         CopyPicture(s, x, SKIN_WIFI, 21);
     }
     if (statusBar.dataConnection) CopyPicture(s, x - 20 * u, SKIN_DATA, 17);
+
+    // The time comes last and stays clear of the icons: centred while there is room, else ending
+    // one unit left of the leftmost icon, so that a full row of icons never hides the clock.
+    const int iconsLeft = statusBar.dataConnection ? x - 20 * u : x;
+    SIZE extent = {0, 0};
+    GetTextExtentPoint32W(target, statusBar.timeText, static_cast<int>(wcslen(statusBar.timeText)), &extent);
+    RECT timeRect = {left, top + u, right, bottom};
+    UINT timeFormat = DT_CENTER | DT_NOCLIP;
+    if (left + (right - left - extent.cx) / 2 + extent.cx > iconsLeft - u) {
+        timeRect.right = iconsLeft - u;
+        timeFormat = DT_RIGHT | DT_NOCLIP;
+    }
+    DrawTextW(target, statusBar.timeText, -1, &timeRect, timeFormat);
 
     SelectObject(target, previousFont);
 }

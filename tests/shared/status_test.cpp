@@ -173,6 +173,54 @@ TEST(StatusBar, IconsStandLeftwardsOfTheBattery) {
     }
 }
 
+// Columns of the strip that the time changes: the strip drawn with it against one drawn without.
+std::vector<int> TimeColumns(int width, int height) {
+    TestCanvas with(width, height, RGB(0, 0, 0));
+    DrawStatusBar(with.dc, 0, 0, width, height, skinImage.skinDC, statusFont, NULL);
+    StatusBar kept = statusBar;
+    statusBar.timeText[0] = 0;
+    TestCanvas without(width, height, RGB(0, 0, 0));
+    DrawStatusBar(without.dc, 0, 0, width, height, skinImage.skinDC, statusFont, NULL);
+    statusBar = kept;
+    std::vector<int> columns;
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            if (GetPixel(with.dc, x, y) != GetPixel(without.dc, x, y)) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The clock is centred while there is room and otherwise ends left of the icons; it never hides
+// behind them, and they stay where they are.
+TEST(StatusBar, TimeStaysClearOfTheIcons) {
+    for (int scale = 1; scale <= 2; ++scale) {
+        int freeSpan = 0;
+        for (bool allIcons : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (allIcons ? " all icons" : " no icons"));
+            StatusHost host(scale);
+            statusFont = CreateUiFont(13 * scale, false);
+            CopyText(statusBar.timeText, TEXT("12:34"));
+            statusBar.bluetoothBit0 = statusBar.bluetoothBit2 = statusBar.wifiBit1 = statusBar.dataConnection = allIcons;
+            const int u = scale;
+            std::vector<int> columns = TimeColumns(240 * u, 16 * u);
+            ASSERT_FALSE(columns.empty()) << "the time is drawn";
+            const int d = 240 - 21;
+            const int span = columns.back() - columns.front();
+            if (allIcons) {
+                EXPECT_EQ(span, freeSpan) << "the whole time shows";
+                EXPECT_LT(columns.back(), (d - 98) * u);
+            } else {
+                freeSpan = span;
+                EXPECT_NEAR((columns.front() + columns.back()) / 2, 120 * u, 2 * u);
+            }
+        }
+    }
+}
+
 TEST(StatusBar, RingModePictures) {
     struct Case {
         DWORD mode;
