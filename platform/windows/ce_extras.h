@@ -58,10 +58,11 @@ HRESULT RegistryCloseNotification(HREGNOTIFY notify);
 HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data);
 HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT cchData);
 
-// ---- scripted runs and the device folder ----------------------------------------------------------
+// ---- scripted runs, the device folder and the device's ways ---------------------------------------
 // The same TARVEL_ variables drive this build as the host layer's. While a script runs, the clock,
-// the timers and the message loop are the script's; without one these calls are the platform's own.
-// This folder's own sources define TARVEL_PLATFORM_CALLS to reach the real ones.
+// the timers and the message loop are the script's; without one those calls are the platform's own.
+// The others below keep what the device does where desktop Windows differs. This folder's own
+// sources define TARVEL_PLATFORM_CALLS to reach the real calls.
 DWORD TarvelGetTickCount(void);
 UINT_PTR TarvelSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
 BOOL TarvelKillTimer(HWND window, UINT_PTR id);
