@@ -10,6 +10,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   g++-mingw-w64-x86-64
   xvfb xauth
+  dbus-daemon libdbus-1-3
   wine wine64
 )
 

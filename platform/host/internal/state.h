@@ -1,6 +1,6 @@
 // Owner: state. The host's sources of the device status values under HKLM\System\State (and the
-// ring mode under HKCU): battery, time, Wi-Fi, Bluetooth and connections read from the host and
-// written to the hive only when they change, so every process watching them is notified.
+// ring mode under HKCU): battery, time, Wi-Fi, Bluetooth, connections and the modem read from the
+// host and written to the hive only when they change, so every process watching them is notified.
 #pragma once
 #include <string>
 #include "../api/types.h"
@@ -22,5 +22,9 @@ struct HostStatusValues {
 };
 // Reads the host below sysRoot ("/sys" on a real machine).
 void HostReadStatusValues(const std::string& sysRoot, HostStatusValues* values);
+// Sets signalRaw and operatorName from the first modem of ModemManager on the system bus
+// (DBUS_SYSTEM_BUS_ADDRESS, else the standard socket); 0 and empty without one. Each bus call
+// gives up after a fraction of a second, so a stuck service never holds up the caller.
+void HostReadModemValues(HostStatusValues* values);
 // Writes the values (and the time text) to the hive where they differ from what it holds.
 void HostWriteStatusValues(const HostStatusValues& values, const std::u16string& timeText);

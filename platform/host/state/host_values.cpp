@@ -112,5 +112,4 @@ void HostReadStatusValues(const std::string& sysRoot, HostStatusValues* values) 
     }
     if (wireless && (!wlan.present || wlan.on)) values->wifi |= 1;
     if (wirelessUp) values->wifi |= 2;
-    // A modem service would give signal and operator; none is read here, so both stay 0 and empty.
 }

@@ -45,6 +45,7 @@ std::u16string MinuteText() {
 void Poll() {
     HostStatusValues values;
     HostReadStatusValues("/sys", &values);
+    HostReadModemValues(&values);
     HostWriteStatusValues(values, MinuteText());
 }
 
