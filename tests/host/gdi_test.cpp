@@ -553,6 +553,16 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
     EXPECT_GE(ink.top, 30);
     EXPECT_LT(ink.bottom, 50);
 
+    // Without DT_SINGLELINE the vertical flags place nothing: the text starts at the top.
+    for (UINT vertical : {UINT(DT_VCENTER), UINT(DT_BOTTOM)}) {
+        SCOPED_TRACE(vertical);
+        canvas.Fill(bg);
+        EXPECT_EQ(DrawTextW(canvas.dc, u"Menu", -1, &rect, DT_CENTER | vertical), 20);
+        ink = FindInk(canvas, bg, fg);
+        EXPECT_GE(ink.top, 10);
+        EXPECT_LT(ink.bottom, 30);
+    }
+
     // Clipped to the rectangle unless DT_NOCLIP.
     canvas.Fill(bg);
     RECT narrow{10, 10, 30, 40};

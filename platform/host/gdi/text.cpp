@@ -231,11 +231,13 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
         return static_cast<int>(blockHeight);
     }
 
-    // The vertical placement applies to the whole block, one line or many.
+    // As on the platform, DT_BOTTOM and DT_VCENTER place only single-line text; otherwise the
+    // text starts at the top of the rectangle.
+    const bool placed = (format & DT_SINGLELINE) != 0;
     long long top = rect->top;
-    if (format & DT_BOTTOM)
+    if (placed && (format & DT_BOTTOM))
         top = rect->bottom - blockHeight;
-    else if (format & DT_VCENTER)
+    else if (placed && (format & DT_VCENTER))
         top = rect->top + (static_cast<long long>(rect->bottom) - rect->top) / 2 - blockHeight / 2;
     RECT clip = GdiClip(dc);
     if (!(format & DT_NOCLIP)) clip = IntersectRects(clip, *rect);
@@ -247,7 +249,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
             left = rect->right - runs[i].width;
         DrawRun(dc, face, runs[i], left, top + static_cast<long long>(i) * face->height, clip);
     }
-    if (format & (DT_VCENTER | DT_BOTTOM)) return static_cast<int>(top - rect->top + blockHeight);
+    if (placed && (format & (DT_VCENTER | DT_BOTTOM))) return static_cast<int>(top - rect->top + blockHeight);
     return static_cast<int>(blockHeight);
 }
 
