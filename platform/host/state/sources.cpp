@@ -42,10 +42,16 @@ std::u16string MinuteText() {
     return HostFromUtf8(text);
 }
 
-void Poll() {
+// The modem as last asked. The bus is asked only at the poll's ticks, never at start-up, so a
+// slow bus cannot delay a program's first window.
+HostStatusValues modem = {};
+
+void Poll(bool askModem) {
     HostStatusValues values;
     HostReadStatusValues("/sys", &values);
-    HostReadModemValues(&values);
+    if (askModem) HostReadModemValues(&modem);
+    values.signalRaw = modem.signalRaw;
+    values.operatorName = modem.operatorName;
     HostWriteStatusValues(values, MinuteText());
 }
 
@@ -63,7 +69,7 @@ void OnTimerFd(int fd, void*) {
     while (read(fd, &expirations, sizeof expirations) > 0) {
     }
     if (fd == sources.minuteFd) ArmMinuteTimer();
-    Poll();
+    Poll(fd == sources.pollFd);
 }
 
 }  // namespace
@@ -83,5 +89,5 @@ void HostStartStateSources() {
     HostWatchFd(sources.pollFd, OnTimerFd, nullptr);
     HostWatchFd(sources.minuteFd, OnTimerFd, nullptr);
     // The values are in the hive before the caller's first read.
-    Poll();
+    Poll(false);
 }
