@@ -442,7 +442,9 @@ Outcome RunScenario(Build build, const Scenario& scenario, int scale, const std:
         if (build == Build::Host) {
             EXPECT_EQ(std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + arguments + " > /dev/null 2>&1").c_str()), 0);
         } else {
-            EXPECT_EQ(wine->Wine("wine reg" + arguments, WINE_CALL_SECONDS), 0);
+            int code = -1;
+            for (int attempt = 0; attempt < 3 && code != 0; ++attempt) code = wine->Wine("wine reg" + arguments, WINE_CALL_SECONDS);
+            EXPECT_EQ(code, 0);
         }
     }
     if (build == Build::Wine) {
@@ -518,8 +520,16 @@ Outcome RunScenario(Build build, const Scenario& scenario, int scale, const std:
                      " > /dev/null 2>&1")
                         .c_str());
     } else {
-        wine->Wine("wine reg export '" + std::string(key) + "' " + Quote(WineSession::DosPath(exported)) + " /y",
-                   WINE_CALL_SECONDS);
+        // A busy machine sometimes loses one reg call to the warm wineserver: try again, so that a
+        // missing export is never read as "no values".
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (wine->Wine("wine reg export '" + std::string(key) + "' " + Quote(WineSession::DosPath(exported)) + " /y",
+                           WINE_CALL_SECONDS) == 0 &&
+                !ReadWhole(exported).empty()) {
+                break;
+            }
+        }
+        EXPECT_FALSE(ReadWhole(exported).empty()) << "the Windows build's registry could not be exported";
     }
     outcome.registry = ParseExport(ReadWhole(exported));
     return outcome;
