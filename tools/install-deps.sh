@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests or a run need and the machine lacks.
-# Usage: tools/install-deps.sh [build|test|run]...
 set -euo pipefail
 
 packages=(
