@@ -15,6 +15,7 @@
 
 #include "platform/host/api/types.h"
 #include "platform/host/api/user.h"
+#include "platform/host/internal/png_write.h"
 #include "platform/host/internal/surface.h"
 
 struct HostWindowClass {
@@ -145,7 +146,6 @@ int HostDisplayUnit();
 // ---- screen (screen.cpp) -----------------------------------------------------------------------
 // Composes the screen as the user sees it: the host bars and the visible windows.
 const std::vector<uint32_t>& HostComposeScreen();
-bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, int height);
 bool HostPointInBars(int x, int y);
 void HostMarkScreenDirty();
 HostSurface* HostScreenSurface();
