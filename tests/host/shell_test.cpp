@@ -147,6 +147,51 @@ BOOL Execute(const WCHAR* file, HANDLE* process = nullptr) {
     return result;
 }
 
+// As on the platform, a started program works in its starter's folder unless it is given one.
+TEST(Processes, AStartedProgramWorksInItsStartersFolderUnlessGivenOne) {
+    TempDevice device;
+    InstallScript(device, "Windows/where.exe", "#!/bin/sh\npwd >> \"$TARVEL_DEVICE/where.txt\"\n");
+    device.WriteFile("Windows/Start Menu/where.lnk", "17#\\Windows\\where.exe");
+    std::filesystem::create_directories(device.Path("Temp"));
+    char own[4096];
+    ASSERT_NE(getcwd(own, sizeof own), nullptr);
+    const std::string starter = own, given = std::filesystem::canonical(device.Path("Temp")).string();
+    struct Start {
+        const char* how;
+        bool shell;
+        const WCHAR* folder;
+        std::string expected;
+    } starts[] = {
+        {"CreateProcessW", false, nullptr, starter},
+        {"CreateProcessW in a folder", false, u"\\Temp", given},
+        {"a shortcut", true, nullptr, starter},
+        {"a shortcut in a folder", true, u"\\Temp", given},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.how);
+        std::filesystem::remove(device.Path("where.txt"));
+        HANDLE process = nullptr;
+        if (start.shell) {
+            SHELLEXECUTEINFO info = {};
+            info.cbSize = sizeof info;
+            info.fMask = SEE_MASK_NOCLOSEPROCESS;
+            info.lpFile = u"\\Windows\\Start Menu\\where.lnk";
+            info.lpDirectory = start.folder;
+            ASSERT_TRUE(ShellExecuteExW(&info));
+            process = info.hProcess;
+        } else {
+            PROCESS_INFORMATION info;
+            ASSERT_TRUE(CreateProcessW(u"\\Windows\\where.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                       start.folder, nullptr, &info));
+            CloseHandle(info.hThread);
+            process = info.hProcess;
+        }
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 10000));
+        CloseHandle(process);
+        EXPECT_EQ(start.expected + "\n", device.ReadFile("where.txt"));
+    }
+}
+
 TEST(Shortcuts, TheTextIsTrustedNotTheCount) {
     TempDevice device;
     InstallScript(device, "Program Files/Samples/mark er.sh");

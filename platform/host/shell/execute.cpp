@@ -19,6 +19,7 @@ namespace {
 constexpr int MAX_SHORTCUT_DEPTH = 4;  // a shortcut to a shortcut to ...: a loop ends here
 constexpr size_t MAX_SHORTCUT_BYTES = 64 * 1024;
 constexpr intptr_t SE_ERR_FNF = 2;
+constexpr intptr_t SE_ERR_PNF = 3;
 constexpr intptr_t SE_ERR_ACCESSDENIED = 5;
 constexpr intptr_t SHELL_SUCCESS = 33;  // any value above 32
 
@@ -52,7 +53,7 @@ HANDLE OpenWithDesktop(const std::string& what) {
     return HostSpawn("xdg-open", {what}, std::string(), true, nullptr);
 }
 
-HANDLE Open(const std::u16string& file, const std::u16string& parameters, int depth) {
+HANDLE Open(const std::u16string& file, const std::u16string& parameters, const std::string& folder, int depth) {
     if (IsWebAddress(file)) return OpenWithDesktop(HostToUtf8(file.c_str()));
     std::string host = ResolveExisting(file);
     if (host.empty()) {
@@ -79,19 +80,13 @@ HANDLE Open(const std::u16string& file, const std::u16string& parameters, int de
         }
         std::u16string arguments = shortcut.arguments;
         if (!parameters.empty()) arguments += (arguments.empty() ? u"" : u" ") + parameters;
-        return Open(shortcut.target, arguments, depth + 1);
+        return Open(shortcut.target, arguments, folder, depth + 1);
     }
     // A program is started (a ".exe" that cannot run fails, rather than being opened as a document).
     if (S_ISREG(info.st_mode) && (access(host.c_str(), X_OK) == 0 || EndsWithNoCase(file, u".exe"))) {
         std::vector<std::string> arguments;
         for (const std::u16string& argument : HostSplitArguments(parameters)) arguments.push_back(HostToUtf8(argument.c_str()));
-        // A device program runs in its own folder; a host program in the user's home.
-        std::string folder;
-        std::u16string unmapped;
-        if (!HostUnmapDevicePath(host, &unmapped)) {
-            const char* home = getenv("HOME");
-            folder = home != nullptr && home[0] == '/' ? home : "/";
-        }
+        // Without a folder of its own the program works in the caller's, as the platform starts it.
         return HostSpawn(host, arguments, folder, false, nullptr);
     }
     return OpenWithDesktop(host);
@@ -110,7 +105,16 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     size_t first = file.find_first_not_of(u" \t");
     file = first == std::u16string::npos ? u"" : file.substr(first);
     std::u16string parameters = info->lpParameters != nullptr ? info->lpParameters : u"";
-    HANDLE process = Open(file, parameters, 0);
+    std::string folder;
+    if (info->lpDirectory != nullptr && info->lpDirectory[0] != 0) {
+        folder = ResolveExisting(info->lpDirectory);
+        if (folder.empty()) {
+            info->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_PNF);
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return FALSE;
+        }
+    }
+    HANDLE process = Open(file, parameters, folder, 0);
     if (process == nullptr) {
         DWORD error = GetLastError();
         info->hInstApp = reinterpret_cast<HINSTANCE>(error == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF);

@@ -171,9 +171,7 @@ HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arg
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    std::string cwd = folder;
-    if (cwd.empty() && !usePath) cwd = program.substr(0, program.rfind('/'));
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     // Only the standard streams go to the child: an inherited window socket or hive lock of this
     // program would outlive it in the child and mislead the next launcher.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);

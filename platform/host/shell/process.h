@@ -17,7 +17,7 @@ std::vector<std::u16string> HostSplitArguments(const std::u16string& commandLine
 // Quotes one argument so that HostSplitArguments gives it back unchanged.
 std::u16string HostQuoteArgument(const std::u16string& argument);
 // Starts program (a host path) with the arguments (argv[0] is added), in folder (host path, or
-// empty for the program's own folder), TARVEL_DEVICE passed on. usePath: program is a bare name
+// empty for this process's working folder), TARVEL_DEVICE passed on. usePath: program is a bare name
 // looked up on PATH (the desktop's opener). environment: "NAME=value" entries in place of this
 // process's own (null: inherited). Returns a process handle, or null with the last error.
 HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,

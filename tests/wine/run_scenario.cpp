@@ -1,0 +1,268 @@
+#include "run_scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+#include "wine_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BIN = TARVEL_BIN_DIR;
+const std::string DEVICE_TOOL = BIN + "/tarvel-device";
+const std::string REG = BIN + "/tarvel-reg";
+const std::string PROGRAM_FOLDER = "Program Files/Tarvel";
+const int PROGRAM_SECONDS = 60;
+// The keys whose values the programs leave; each scenario starts without them.
+const char* const PROGRAM_KEYS[] = {"HKCU\\Software\\Morvane", "HKCU\\Software\\Orbelin"};
+// Values a scenario sets for the programs to read.
+const char* const INPUT_KEYS[] = {"HKLM\\System\\State", "HKCU\\ControlPanel\\Notifications"};
+
+long Number(const char** at) {
+    char* end = nullptr;
+    long value = std::strtol(*at, &end, 10);
+    *at = end;
+    return value;
+}
+
+std::string Script(const std::string& folder, size_t index, const Run& run, const Screen& screen,
+                   const std::string& out) {
+    if (run.script[0] == 0) return "";
+    const int scale = screen.Scale();
+    std::string text;
+    for (const char* c = run.script; *c;) {
+        std::string rest = c;
+        if (rest.rfind("{OUT}", 0) == 0) {
+            text += out;
+            c += 5;
+        } else if (rest.rfind("@tab", 0) == 0) {
+            c += 4;
+            long tab = Number(&c);
+            text += std::to_string(screen.width * (2 * tab + 1) / 10);
+        } else if (rest.rfind("@b", 0) == 0) {
+            c += 2;
+            text += std::to_string(screen.height - Number(&c) * scale);
+        } else if (*c == '@') {
+            ++c;
+            text += std::to_string(Number(&c) * scale);
+        } else {
+            text += *c++;
+        }
+    }
+    std::string path = folder + "/script" + std::to_string(index) + ".txt";
+    WriteHostFile(path, text);
+    return path;
+}
+
+// Entries of over set over those of base with the same name.
+std::vector<std::string> Overlaid(std::vector<std::string> base, const std::vector<std::string>& over) {
+    for (const std::string& entry : over) {
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        base.erase(std::remove_if(base.begin(), base.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                   base.end());
+        base.push_back(entry);
+    }
+    return base;
+}
+
+std::string RegArguments(const char* verb, const Value& value) {
+    std::string arguments = std::string(" ") + verb + " " + Quote(value.key);
+    if (std::string(verb) == "add")
+        arguments += std::string(" /v ") + Quote(value.name) + " /t " + value.type + " /d " + Quote(value.data);
+    return arguments + " /f";
+}
+
+void SetValue(Build build, const std::string& root, const Value& value, const WineSession* wine) {
+    if (build == Build::Host) {
+        std::string line = "TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + RegArguments("add", value) + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0) << value.key << " " << value.name;
+    } else {
+        EXPECT_EQ(wine->WineRetried("wine reg" + RegArguments("add", value)), 0) << value.key << " " << value.name;
+    }
+}
+
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name != "Tarvel.exe" && name != "Settings.exe") files[name] = ReadHostFile(entry.path());
+    }
+    return files;
+}
+
+// What the device's programs noted of their starts: every log file in the device.
+std::string Logs(const std::string& root) {
+    std::map<std::string, std::string> logs;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (it->is_regular_file() && it->path().extension() == ".log")
+            logs[fs::relative(it->path(), root).string()] = ReadHostFile(it->path());
+    }
+    std::string all;
+    for (const auto& [name, text] : logs) all += name + ": " + text;
+    return all;
+}
+
+// Wine's own messages are not the program's.
+std::string ProgramErrors(const std::string& path) {
+    std::istringstream in(ReadHostFile(path));
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        bool wine = line.rfind("wine:", 0) == 0 || line.find(":fixme:") != std::string::npos ||
+                    line.find(":err:") != std::string::npos || line.find(":warn:") != std::string::npos;
+        if (!wine) kept += line + "\n";
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ParseExport(const std::string& bytes) {
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+            if (unit < 0x80) {
+                text += static_cast<char>(unit);
+            } else if (unit < 0x800) {
+                text += static_cast<char>(0xC0 | (unit >> 6));
+                text += static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                text += static_cast<char>(0xE0 | (unit >> 12));
+                text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (unit & 0x3F));
+            }
+        }
+    } else {
+        text = bytes;
+    }
+    std::map<std::string, std::string> values;
+    std::istringstream in(text);
+    std::string key;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            key = line.substr(1, line.size() - 2);
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        } else if (!key.empty() && !line.empty() && (line[0] == '"' || line[0] == '@')) {
+            size_t equals = line[0] == '@' ? 1 : line.find("\"=", 1) + 1;
+            if (equals == 0 || equals >= line.size()) continue;
+            std::string name = line.substr(0, equals);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            values[key + "\\" + name] = line.substr(equals + 1);
+        }
+    }
+    return values;
+}
+
+Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen, const std::string& folder,
+                    const WineSession* wine) {
+    Outcome outcome;
+    std::string root = folder + "/device";
+    outcome.outFolder = folder + "/out";
+    fs::create_directories(outcome.outFolder);
+    fs::create_directories(root);
+    EXPECT_EQ(std::system((Quote(DEVICE_TOOL) + " " + Quote(root) + " > /dev/null 2>&1").c_str()), 0);
+    std::vector<std::string> extra;
+    if (scenario.prepare != nullptr) extra = scenario.prepare(root);
+    std::string programs = root + "/" + PROGRAM_FOLDER;
+    if (build == Build::Wine) {
+        std::string windows = std::getenv("TARVEL_WINDOWS_BIN_DIR");
+        for (const char* program : {"Tarvel.exe", "Settings.exe"})
+            fs::copy_file(windows + "/" + program, programs + "/" + program, fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(wine->LinkDevice(root));
+        // One prefix serves every scenario: each starts without the values of the one before.
+        for (const char* key : PROGRAM_KEYS) wine->Wine("wine reg delete " + Quote(key) + " /f");
+        for (const char* key : INPUT_KEYS) {
+            bool set = false;
+            for (const Value& value : scenario.values) set = set || std::string(value.key).rfind(key, 0) == 0;
+            if (!set) wine->Wine("wine reg delete " + Quote(key) + " /f");
+        }
+    }
+    for (const Value& value : scenario.values) SetValue(build, root, value, wine);
+
+    std::vector<std::unique_ptr<Child>> running;
+    std::vector<size_t> order;
+    auto finish = [&](size_t at) { outcome.exits[order[at]] = running[at]->Wait(PROGRAM_SECONDS); };
+    outcome.exits.assign(scenario.runs.size(), -3);
+    for (size_t i = 0; i < scenario.runs.size(); ++i) {
+        const Run& run = scenario.runs[i];
+        if (run.after[0] != 0) {
+            EXPECT_TRUE(WaitForFile(outcome.outFolder + "/" + run.after, PROGRAM_SECONDS)) << run.after;
+        }
+        if (run.change.key != nullptr) {
+            SetValue(build, root, run.change, wine);
+            outcome.exits[i] = 0;
+            continue;
+        }
+        std::string script = Script(folder, i, run, screen, outcome.outFolder);
+        std::vector<std::string> argv, env;
+        if (build == Build::Host) {
+            argv = {programs + "/" + run.program};
+            env = BaseEnvironment();
+            env.push_back("TARVEL_DEVICE=" + root);
+            env.push_back("TARVEL_VIDEO=headless");
+            env.push_back("TARVEL_SCREEN=" + screen.Name());
+        } else {
+            argv = {"timeout", "-k", "5", std::to_string(PROGRAM_SECONDS), "wine",
+                    "T:\\Program Files\\Tarvel\\" + std::string(run.program)};
+            env = wine->Environment();
+            env.push_back("TARVEL_DEVICE=T:\\");
+        }
+        if (run.arguments[0] != 0) argv.push_back(run.arguments);
+        if (!script.empty()) env.push_back("TARVEL_SCRIPT=" + script);
+        std::string errors = folder + "/errors" + std::to_string(i) + ".txt";
+        running.push_back(std::make_unique<Child>(argv, Overlaid(env, extra), outcome.outFolder, errors));
+        order.push_back(i);
+        if (!run.background) finish(running.size() - 1);
+    }
+    for (size_t at = 0; at < running.size(); ++at) {
+        if (running[at]->pid > 0) finish(at);
+    }
+    for (size_t at = 0; at < order.size(); ++at)
+        outcome.errors.push_back(ProgramErrors(folder + "/errors" + std::to_string(order[at]) + ".txt"));
+
+    // A program the runs started may still be on its way to a capture.
+    for (const char* capture : scenario.captures) WaitForFile(outcome.outFolder + "/" + capture, PROGRAM_SECONDS);
+
+    // The logs are read once nothing is still writing them.
+    outcome.started = Logs(root);
+    for (int quiet = 0, waited = 0; quiet < 4 && waited < 100; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string now = Logs(root);
+        quiet = now == outcome.started ? quiet + 1 : 0;
+        outcome.started = now;
+    }
+    outcome.programFiles = FolderFiles(programs);
+
+    for (size_t k = 0; k < std::size(PROGRAM_KEYS); ++k) {
+        const char* key = PROGRAM_KEYS[k];
+        std::string exported = folder + "/registry" + std::to_string(k) + ".reg";
+        if (build == Build::Host) {
+            std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + " export " + Quote(key) + " " +
+                         Quote(exported) + " > /dev/null 2>&1")
+                            .c_str());
+        } else {
+            wine->WineRetried("wine reg export " + Quote(key) + " " + Quote(WineSession::DosPath(exported)) + " /y");
+        }
+        // Every scenario's programs write their settings: a missing export is never "no values".
+        if (k == 0) {
+            EXPECT_FALSE(ReadHostFile(exported).empty()) << "no export of " << key;
+        }
+        std::map<std::string, std::string> values = ParseExport(ReadHostFile(exported));
+        outcome.registry.insert(values.begin(), values.end());
+    }
+    return outcome;
+}

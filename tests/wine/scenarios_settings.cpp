@@ -1,0 +1,75 @@
+// The settings program's scenarios: its start-up beside the launcher, its rows, its choice lists
+// and download entries.
+#include <cstdlib>
+#include <string>
+
+#include "process.h"
+#include "scenario.h"
+
+namespace {
+
+const char* const SETTINGS_KEY = "HKCU\\Software\\Morvane\\Tarvel";
+
+// Stands in for the desktop's opener of web addresses, on the path of both builds' runs: it notes
+// each address it is given in the device.
+std::vector<std::string> WebOpener(const std::string& root) {
+    std::string folder = root + ".opener";
+    WriteHostFile(folder + "/xdg-open", "#!/bin/sh\nprintf 'opened %s\\n' \"$*\" >> " + Quote(root + "/Windows/opened.log") + "\n",
+               true);
+    const char* path = std::getenv("PATH");
+    return {"PATH=" + folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+}
+
+}  // namespace
+
+// Rows of 36 units below the 16-unit strip: Skin is row 3 (its centre at 142), Language row 4
+// (178), Full Screen row 5 (214). A list opens directly below its row.
+std::vector<Scenario> SettingsScenarios() {
+    return {
+        {"TheSettingsProgramClosesARunningLauncher",
+         {{.program = "Tarvel.exe", .script = "wait 300\ncapture launcher.png\nsleep 60000\nquit\n", .background = true},
+          {.program = "Settings.exe", .script = "wait 300\ncapture settings.png\nsleep 2000\nquit\n", .after = "launcher.png"}},
+         {"launcher.png", "settings.png"}},
+        {"ASecondSettingsStartEndsWith16AndTheFirstRunsOn",
+         {{.program = "Settings.exe", .script = "wait 200\ncapture up.png\nsleep 3000\ncapture later.png\nquit\n",
+           .background = true},
+          {.program = "Settings.exe", .after = "up.png"}},
+         {"up.png", "later.png"}},
+        // The launcher started meanwhile comes to the front, which ends the settings program.
+        {"SwitchingToAnotherProgramEndsTheSettings",
+         {{.program = "Settings.exe", .script = "wait 200\ncapture up.png\nsleep 8000\ncapture late.png\nquit\n",
+           .background = true},
+          {.program = "Tarvel.exe", .script = "wait 300\ncapture launcher.png\nsleep 1000\nquit\n", .after = "up.png"}},
+         {"up.png", "launcher.png"}},
+        {"SettingsFirstRunAndFullScreenTap",
+         {{.program = "Settings.exe", .script = "wait 400\ncapture rows.png\ntap @120 @214\nwait 100\ncapture after.png\nquit\n"}},
+         {"rows.png", "after.png"}},
+        // The Skin list's second entry chosen; the launcher started next draws with it.
+        {"ASkinChosenInTheSettingsIsTheLaunchersNext",
+         {{.program = "Settings.exe",
+           .script = "wait 300\ntap @120 @142\nwait 400\ncapture list.png\ntap @120 @214\nwait 300\nquit\n"},
+          {.program = "Tarvel.exe", .script = "wait 500\ncapture launcher.png\nquit\n"}},
+         {"list.png", "launcher.png"}},
+        // The Language list's first entry chosen; the launcher started next speaks it.
+        {"ALanguageChosenInTheSettingsIsTheLaunchersNext",
+         {{.program = "Settings.exe",
+           .script = "wait 300\ntap @120 @178\nwait 400\ncapture list.png\ntap @120 @214\nwait 300\nquit\n"},
+          {.program = "Tarvel.exe", .script = "wait 500\ncapture launcher.png\nquit\n"}},
+         {"list.png", "launcher.png"}},
+        // Each list's last entry, below the two files, opens its download page.
+        {"TheDownloadEntriesOpenTheirPages",
+         {{.program = "Settings.exe",
+           .script = "wait 300\ntap @120 @142\nwait 400\ntap @120 @250\nwait 400\ncapture skins.png\n"
+                     "tap @120 @178\nwait 400\ntap @120 @286\nwait 400\ncapture languages.png\nsleep 1500\nquit\n"}},
+         {"skins.png", "languages.png"},
+         {{SETTINGS_KEY, "DownloadAddress", "REG_SZ", "http://downloads.example/tarvel?from=settings"}},
+         WebOpener,
+         true},
+        // System Tools' Settings shortcut starts the settings program, which closes the launcher;
+        // started with the launcher's environment, it runs the same script and captures what it shows.
+        {"TheSettingsShortcutStartsItAndItClosesTheLauncher",
+         {{.program = "Tarvel.exe",
+           .script = "wait 600\ntap @tab4 @b20\nwait 600\ntap @120 @130\nsleep 5000\ncapture {OUT}/settings.png\nquit\n"}},
+         {"settings.png"}},
+    };
+}
