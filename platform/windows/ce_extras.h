@@ -81,6 +81,9 @@ BOOL TarvelCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_AT
                           LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information);
 // CSIDL_PROGRAMS is the device's \Windows\Start Menu\Programs when TARVEL_DEVICE names a device.
 BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create);
+// While a script runs nobody can answer a box: its "<caption>: <text>" goes to stderr and it
+// returns IDOK at once, as on the host layer.
+int TarvelMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 #ifndef TARVEL_PLATFORM_CALLS
 #  undef GetMessage
@@ -96,4 +99,7 @@ BOOL TarvelGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create
 #  undef CreateProcess
 #  define CreateProcessW TarvelCreateProcessW
 #  define CreateProcess TarvelCreateProcessW
+#  undef MessageBox
+#  define MessageBoxW TarvelMessageBoxW
+#  define MessageBox TarvelMessageBoxW
 #endif
