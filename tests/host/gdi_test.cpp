@@ -195,9 +195,9 @@ TEST(GdiBlit, StretchTwiceUpAndDownPicksTheNearestPixel) {
     FillMarkers(&big);
     small.Fill(RGB(0, 0, 0));
     ASSERT_TRUE(StretchBlt(small.dc, 0, 0, 4, 3, big.dc, 0, 0, 8, 6, SRCCOPY));
-    // Each destination pixel takes the source pixel under its centre.
+    // Halving keeps the odd columns and the even rows, as the platform does.
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(small.At(x, y), Marker(2 * x + 1, 2 * y + 1)) << x << "," << y;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(small.At(x, y), Marker(2 * x + 1, 2 * y)) << x << "," << y;
 }
 
 TEST(GdiBlit, StretchClippedKeepsTheMapping) {

@@ -39,23 +39,45 @@ bool FillRop(GdiDc* dc, int x, int y, int width, int height, DWORD rop) {
 
 uint32_t* Row(HostSurface* surface, long long y) { return surface->pixels + y * surface->pitch; }
 
-// Nearest source index for each destination index: the source pixel under the destination
-// pixel's centre.
-void MapAxis(std::vector<int>* map, long long from, long long count, long long srcStart, long long srcSize,
-             long long destStart, long long destSize) {
+// Which source pixel each destination pixel of a stretch takes, per axis, as the platform picks
+// it (i counts from the destination rectangle's edge, s and d are the source and destination
+// extents):
+//   enlarging, either axis: the one under the pixel's centre, a centre on a seam taking the
+//     pixel before it: floor(((2i + 1)s - 1) / 2d);
+//   shrinking columns: the one half a source pixel in from the pixel's right edge:
+//     floor((2(i + 1)s - d) / 2d);
+//   shrinking rows: the one half a source pixel in from the pixel's top edge:
+//     floor((2is + d) / 2d);
+//   StretchBlt shrinking to a single column takes the column before that one; AlphaBlend does not.
+// As i * step + bias with both terms non-negative, the division is the floor.
+enum class Axis { COLUMNS, ROWS };
+
+struct AxisMap {
+    long long srcStart, destStart, step, bias, divisor;
+    long long At(long long destIndex) const { return srcStart + ((destIndex - destStart) * step + bias) / divisor; }
+};
+
+AxisMap MakeAxisMap(Axis axis, long long srcStart, long long srcSize, long long destStart, long long destSize,
+                    bool singleColumnShift) {
+    AxisMap m{srcStart, destStart, 2 * srcSize, 0, 2 * destSize};
+    if (srcSize <= destSize)
+        m.bias = srcSize - 1;
+    else if (axis == Axis::ROWS)
+        m.bias = destSize;
+    else
+        m.bias = 2 * srcSize - destSize - (singleColumnShift && destSize == 1 ? 2 : 0);
+    return m;
+}
+
+void MapAxis(std::vector<int>* map, long long from, long long count, const AxisMap& m) {
     map->resize(static_cast<size_t>(count));
-    for (long long i = 0; i < count; ++i) {
-        long long d = from + i - destStart;
-        (*map)[static_cast<size_t>(i)] = static_cast<int>(srcStart + ((2 * d + 1) * srcSize) / (2 * destSize));
-    }
+    for (long long i = 0; i < count; ++i) (*map)[static_cast<size_t>(i)] = static_cast<int>(m.At(from + i));
 }
 
 // Limits the destination span to the pixels whose mapped source lies within [0, limit).
-void LimitToSource(long long* first, long long* last, long long destStart, long long destSize, long long srcStart,
-                   long long srcSize, long long limit) {
-    auto map = [&](long long d) { return srcStart + ((2 * (d - destStart) + 1) * srcSize) / (2 * destSize); };
-    while (*first < *last && map(*first) < 0) ++*first;
-    while (*first < *last && map(*last - 1) >= limit) --*last;
+void LimitToSource(long long* first, long long* last, const AxisMap& m, long long limit) {
+    while (*first < *last && m.At(*first) < 0) ++*first;
+    while (*first < *last && m.At(*last - 1) >= limit) --*last;
     // The map is monotonic, so the ends decide; the loops above run only over the stray edge.
 }
 
@@ -96,23 +118,38 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 
 namespace {
 
+// Four at a time: the stretch's inner loop, cheaper per pixel and steadier across builds.
+void GatherRow(uint32_t* to, const uint32_t* from, const int* columns, size_t count) {
+    size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+        uint32_t a = from[columns[c]], b = from[columns[c + 1]], d = from[columns[c + 2]], e = from[columns[c + 3]];
+        to[c] = a;
+        to[c + 1] = b;
+        to[c + 2] = d;
+        to[c + 3] = e;
+    }
+    for (; c < count; ++c) to[c] = from[columns[c]];
+}
+
 // Nearest-pixel copy or constant-alpha blend of the source rectangle over the destination one.
 BOOL Stretch(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-             int srcHeight, int alpha) {
+             int srcHeight, int alpha, bool singleColumnShift) {
     GdiDc* d = GdiFindDc(dest);
     HostSurface* ds = GdiSurface(d);
     HostSurface* ss = GdiSurface(GdiFindDc(src));
     if (!ds || !ss) return FALSE;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return TRUE;
 
+    AxisMap columnMap = MakeAxisMap(Axis::COLUMNS, srcX, srcWidth, x, width, singleColumnShift);
+    AxisMap rowMap = MakeAxisMap(Axis::ROWS, srcY, srcHeight, y, height, false);
     Span span = ClipCopy(GdiClip(d), x, y, width, height);
-    LimitToSource(&span.x0, &span.x1, x, width, srcX, srcWidth, ss->width);
-    LimitToSource(&span.y0, &span.y1, y, height, srcY, srcHeight, ss->height);
+    LimitToSource(&span.x0, &span.x1, columnMap, ss->width);
+    LimitToSource(&span.y0, &span.y1, rowMap, ss->height);
     if (span.Empty()) return TRUE;
 
     thread_local std::vector<int> columns, rows;
-    MapAxis(&columns, span.x0, span.x1 - span.x0, srcX, srcWidth, x, width);
-    MapAxis(&rows, span.y0, span.y1 - span.y0, srcY, srcHeight, y, height);
+    MapAxis(&columns, span.x0, span.x1 - span.x0, columnMap);
+    MapAxis(&rows, span.y0, span.y1 - span.y0, rowMap);
     size_t count = columns.size();
 
     // Within one surface the source may be overwritten before it is read: work from a copy.
@@ -142,7 +179,7 @@ BOOL Stretch(HDC dest, int x, int y, int width, int height, HDC src, int srcX, i
             } else if (identity) {
                 std::memcpy(to, from + firstColumn, count * sizeof(uint32_t));
             } else {
-                for (size_t c = 0; c < count; ++c) to[c] = from[columns[c]];
+                GatherRow(to, from, columns.data(), count);
             }
             previousFrom = from;
             previousTo = to;
@@ -153,7 +190,7 @@ BOOL Stretch(HDC dest, int x, int y, int width, int height, HDC src, int srcX, i
             } else {
                 thread_local std::vector<uint32_t> gathered;
                 gathered.resize(count);
-                for (size_t c = 0; c < count; ++c) gathered[c] = from[columns[c]];
+                GatherRow(gathered.data(), from, columns.data(), count);
                 BlendRowConstant(to, gathered.data(), count, a);
             }
         }
@@ -171,19 +208,24 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
         return FillRop(d, x, y, width, height, rop) ? TRUE : FALSE;
     }
     if (width == srcWidth && height == srcHeight) return BitBlt(dest, x, y, width, height, src, srcX, srcY, rop);
-    return Stretch(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, -1);
+    return Stretch(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, -1, true);
 }
 
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, BLENDFUNCTION blend) {
     if (blend.BlendOp != AC_SRC_OVER) return FALSE;
+    HostSurface* ss = GdiSurface(GdiFindDc(src));
+    if (!GdiSurface(GdiFindDc(dest)) || !ss) return FALSE;
+    // Unlike StretchBlt, a source rectangle reaching outside the source bitmap fails whole.
+    if (srcX < 0 || srcY < 0 || static_cast<long long>(srcX) + srcWidth > ss->width ||
+        static_cast<long long>(srcY) + srcHeight > ss->height)
+        return FALSE;
     // The sources here never carry alpha: AC_SRC_ALPHA is treated as constant alpha alone.
-    if (blend.SourceConstantAlpha == 255)
-        return StretchBlt(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, SRCCOPY);
-    if (blend.SourceConstantAlpha == 0) {
-        return GdiSurface(GdiFindDc(dest)) && GdiSurface(GdiFindDc(src)) ? TRUE : FALSE;
-    }
-    return Stretch(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, blend.SourceConstantAlpha);
+    if (blend.SourceConstantAlpha == 0) return TRUE;
+    int alpha = blend.SourceConstantAlpha == 255 ? -1 : blend.SourceConstantAlpha;
+    if (alpha < 0 && width == srcWidth && height == srcHeight)
+        return BitBlt(dest, x, y, width, height, src, srcX, srcY, SRCCOPY);
+    return Stretch(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, alpha, false);
 }
 
 COLORREF GetPixel(HDC handle, int x, int y) {
