@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "platform/common/script_parse.h"
+#include "platform/common/script_steps.h"
 #include "platform/windows/run_setup.h"
 
 namespace {
 
-// How long a program may take to end after quit before the run gives up on it.
-const DWORD QUIT_GRACE_MS = 10000;
 const DWORD VIRTUAL_START = 1000;
 const UINT SHORTEST_PERIOD = 10;
 
@@ -28,9 +27,7 @@ struct VirtualTimer {
 
 struct ScriptRun {
     bool loaded = false;
-    std::wstring path;
-    std::vector<ScriptStep> steps;
-    size_t next = 0;
+    ScriptSteps steps;
     DWORD thread = 0;
     DWORD clock = VIRTUAL_START;
     std::vector<VirtualTimer> timers;
@@ -38,11 +35,6 @@ struct ScriptRun {
     std::vector<MSG> input;  // injected, not yet handed out
     HWND pressed = NULL;     // the window the stylus went down on
     POINT stylus = {0, 0};
-    DWORD virtualLeft = 0;   // virtual milliseconds the current wait or sleep still has to pass
-    bool sleeping = false;
-    DWORD sleepEnd = 0, sleepSeen = 0;
-    bool quitting = false;
-    DWORD quitDeadline = 0;
 };
 
 ScriptRun script;
@@ -75,13 +67,13 @@ struct StartUp {
         std::wstring path = TarvelHostPath(named);
         std::string error;
         if (!ParseScriptFile(Narrow(path), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                             &script.steps, &error)) {
+                             &script.steps.steps, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::fflush(stderr);
             ExitProcess(2);
         }
         script.loaded = true;
-        script.path = path;
+        script.steps.path = Narrow(path);
     }
 };
 
@@ -166,45 +158,16 @@ void Key(unsigned key, bool repeat) {
     Inject(target, WM_KEYUP, key, static_cast<LPARAM>(static_cast<DWORD>(1 | (1UL << 30) | (1UL << 31))));
 }
 
-void BeginQuit() {
+void CloseWindows() {
     for (HWND window : OurWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
-    script.quitting = true;
-    script.quitDeadline = ::GetTickCount() + QUIT_GRACE_MS;
 }
 
-void RunStep(const ScriptStep& step) {
-    switch (step.verb) {
-    case ScriptVerb::Down:
-    case ScriptVerb::Move:
-    case ScriptVerb::Up:
-        Stylus(step.verb, step.x, step.y);
-        break;
-    case ScriptVerb::Tap:
-        Stylus(ScriptVerb::Down, step.x, step.y);
-        Stylus(ScriptVerb::Up, step.x, step.y);
-        break;
-    case ScriptVerb::Key:
-        Key(step.key, step.repeat);
-        break;
-    case ScriptVerb::Wait:
-        script.virtualLeft = step.ms;
-        break;
-    case ScriptVerb::Sleep:
-        script.sleeping = true;
-        script.sleepSeen = ::GetTickCount();
-        script.sleepEnd = script.sleepSeen + step.ms;
-        break;
-    case ScriptVerb::Capture:
-        if (!TarvelCaptureScreen(TarvelHostPath(Widen(step.path)))) {
-            std::fprintf(stderr, "%s:%d: cannot write %s\n", Narrow(script.path).c_str(), step.line, step.path.c_str());
-            std::fflush(stderr);
-            ExitProcess(1);
-        }
-        break;
-    case ScriptVerb::Quit:
-        BeginQuit();
-        break;
-    }
+bool Capture(const std::string& path) { return TarvelCaptureScreen(TarvelHostPath(Widen(path))); }
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    ExitProcess(1);
 }
 
 }  // namespace
@@ -260,67 +223,17 @@ bool TakeDueTimer(MSG* msg) {
     return true;
 }
 
-// ---- the idle work --------------------------------------------------------------------------------
+// ---- the step machine's calls -------------------------------------------------------------------
 
-// One piece of the script's work when the queue has nothing ready; false when there is none now.
-bool RunIdleWork() {
-    if (script.sleeping) {
-        // The virtual clock follows real time while sleeping.
-        DWORD now = ::GetTickCount();
-        DWORD until = TicksUntil(script.sleepEnd, now) < 0 ? script.sleepEnd : now;
-        LONG passed = TicksUntil(until, script.sleepSeen);
-        if (passed > 0) {
-            script.virtualLeft += static_cast<DWORD>(passed);
-            script.sleepSeen += static_cast<DWORD>(passed);
-        }
-    }
-    if (script.virtualLeft) {
-        // Time passes in steps from one due timer to the next, each handled before going on.
-        LONG wait = TimeToNextTimer();
-        if (wait > 0 && static_cast<DWORD>(wait) <= script.virtualLeft) {
-            script.clock += static_cast<DWORD>(wait);
-            script.virtualLeft -= static_cast<DWORD>(wait);
-            return true;
-        }
-        script.clock += script.virtualLeft;
-        script.virtualLeft = 0;
-        return true;
-    }
-    if (script.sleeping) {
-        if (TicksUntil(script.sleepEnd, ::GetTickCount()) > 0) return false;
-        script.sleeping = false;
-        return true;
-    }
-    if (script.quitting) {
-        if (TicksUntil(script.quitDeadline, ::GetTickCount()) <= 0) {
-            std::fprintf(stderr, "%s: the program did not end after quit\n", Narrow(script.path).c_str());
-            std::fflush(stderr);
-            ExitProcess(1);
-        }
-        return false;
-    }
-    if (script.next >= script.steps.size()) {
-        // A script that ends without quit ends the run all the same.
-        BeginQuit();
-        return true;
-    }
-    RunStep(script.steps[script.next++]);
-    return true;
-}
+int64_t RealNow() { return static_cast<int64_t>(::GetTickCount64()); }
+
+void AdvanceClock(uint32_t ms) { script.clock += ms; }
+
+const ScriptCalls WINDOWS_CALLS = {RealNow, TimeToNextTimer, AdvanceClock, Stylus, Key, Capture, CloseWindows, Fail};
 
 DWORD IdleTimeout() {
-    DWORD now = ::GetTickCount();
-    if (script.sleeping) {
-        LONG left = TicksUntil(script.sleepEnd, now);
-        LONG timer = TimeToNextTimer();
-        if (timer >= 0 && timer < left) left = timer;
-        return static_cast<DWORD>(left > 0 ? left : 0) + 1;
-    }
-    if (script.quitting) {
-        LONG left = TicksUntil(script.quitDeadline, now);
-        return static_cast<DWORD>(left > 0 ? left : 0) + 1;
-    }
-    return INFINITE;
+    long timeout = ScriptIdleTimeout(script.steps, WINDOWS_CALLS);
+    return timeout < 0 ? INFINITE : static_cast<DWORD>(timeout);
 }
 
 void Stamp(MSG* msg) {
@@ -399,7 +312,7 @@ BOOL TarvelGetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
             Stamp(msg);
             return TRUE;
         }
-        if (RunIdleWork()) continue;
+        if (RunScriptIdleWork(&script.steps, WINDOWS_CALLS)) continue;
         MsgWaitForMultipleObjectsEx(0, NULL, IdleTimeout(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }

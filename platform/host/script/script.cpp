@@ -1,48 +1,56 @@
-// The scripted run: each line is a step that runs when the queue has nothing ready, so that the
-// program has handled everything the previous step caused before the next one comes.
+// The scripted run on the host: the shared step machine over the host's input, compositor and
+// virtual clock, consumed by the message loop of the first thread that waits while a script is
+// loaded.
 #include "platform/host/script/script.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <thread>
 
-#include "platform/common/script_parse.h"
+#include "platform/common/script_steps.h"
 #include "platform/host/input/input.h"
 #include "platform/host/internal/clock.h"
+#include "platform/host/internal/png_write.h"
 #include "platform/host/windows/loop_wait.h"
 
 namespace {
 
-using Verb = ScriptVerb;
-using Step = ScriptStep;
-
-// How long a program may take to end after quit before the run gives up on it.
-const auto QUIT_GRACE = std::chrono::seconds(10);
-
-using Clock = std::chrono::steady_clock;
-
 struct ScriptRun {
     bool loaded = false;
-    std::string path;
-    std::vector<Step> steps;
-    size_t next = 0;
+    ScriptSteps steps;
     std::thread::id thread;
     bool threadKnown = false;
-    uint32_t virtualLeft = 0;  // virtual milliseconds the current wait or sleep still has to pass
-    bool sleeping = false;
-    Clock::time_point sleepEnd, sleepSeen;
-    bool quitting = false;
-    Clock::time_point quitDeadline;
+    HostMessageQueue* queue = nullptr;  // the script thread's, while it runs the idle work
 };
 
 ScriptRun script;
 
-void Advance(uint32_t ms) {
-    if (ms) HostAdvanceClock(ms);
+int64_t RealNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-void BeginQuit() {
+long TimeToNextTimer() { return HostTimeToNextTimer(script.queue); }
+
+void Stylus(ScriptVerb action, int x, int y) {
+    HostStylusAction host = action == ScriptVerb::Down   ? HostStylusAction::Down
+                            : action == ScriptVerb::Move ? HostStylusAction::Move
+                                                         : HostStylusAction::Up;
+    HostInjectStylus(host, x, y);
+}
+
+void Key(unsigned key, bool repeat) {
+    HostInjectKey(key, true, repeat);
+    HostInjectKey(key, false, false);
+}
+
+bool Capture(const std::string& path) {
+    const auto& screen = HostComposeScreen();
+    return HostWritePng(path, screen.data(), hostWindowing.screenWidth, hostWindowing.screenHeight);
+}
+
+void CloseWindows() {
     std::vector<HWND> windows;
     {
         std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
@@ -51,49 +59,22 @@ void BeginQuit() {
         }
     }
     for (HWND window : windows) PostMessageW(window, WM_CLOSE, 0, 0);
-    script.quitting = true;
-    script.quitDeadline = Clock::now() + QUIT_GRACE;
 }
 
-void RunStep(const Step& step) {
-    switch (step.verb) {
-    case Verb::Down:
-        HostInjectStylus(HostStylusAction::Down, step.x, step.y);
-        break;
-    case Verb::Move:
-        HostInjectStylus(HostStylusAction::Move, step.x, step.y);
-        break;
-    case Verb::Up:
-        HostInjectStylus(HostStylusAction::Up, step.x, step.y);
-        break;
-    case Verb::Tap:
-        HostInjectStylus(HostStylusAction::Down, step.x, step.y);
-        HostInjectStylus(HostStylusAction::Up, step.x, step.y);
-        break;
-    case Verb::Key:
-        HostInjectKey(step.key, true, step.repeat);
-        HostInjectKey(step.key, false, false);
-        break;
-    case Verb::Wait:
-        script.virtualLeft = step.ms;
-        break;
-    case Verb::Sleep:
-        script.sleeping = true;
-        script.sleepSeen = Clock::now();
-        script.sleepEnd = script.sleepSeen + std::chrono::milliseconds(step.ms);
-        break;
-    case Verb::Capture: {
-        const auto& screen = HostComposeScreen();
-        if (!HostWritePng(step.path, screen.data(), hostWindowing.screenWidth, hostWindowing.screenHeight)) {
-            std::fprintf(stderr, "%s:%d: cannot write %s\n", script.path.c_str(), step.line, step.path.c_str());
-            std::exit(1);
-        }
-        break;
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(1);
+}
+
+const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, CloseWindows, Fail};
+
+bool IsScriptQueue(HostMessageQueue* queue) {
+    if (!script.loaded) return false;
+    if (!script.threadKnown) {
+        script.thread = queue->thread;
+        script.threadKnown = true;
     }
-    case Verb::Quit:
-        BeginQuit();
-        break;
-    }
+    return queue->thread == script.thread;
 }
 
 }  // namespace
@@ -102,78 +83,26 @@ bool HostScriptLoaded() { return script.loaded; }
 void HostResetScript() { script = ScriptRun{}; }
 
 bool HostLoadScript(const std::string& path, std::string* error) {
-    std::vector<Step> steps;
+    std::vector<ScriptStep> steps;
     if (!ParseScriptFile(path, hostWindowing.screenWidth, hostWindowing.screenHeight, &steps, error)) return false;
     script = ScriptRun{};
     script.loaded = true;
-    script.path = path;
-    script.steps = std::move(steps);
+    script.steps.path = path;
+    script.steps.steps = std::move(steps);
     return true;
 }
 
 bool HostRunIdleWork(HostMessageQueue* queue) {
-    if (!script.loaded) return false;
-    if (!script.threadKnown) {
-        script.thread = queue->thread;
-        script.threadKnown = true;
-    }
-    if (queue->thread != script.thread) return false;
-    if (script.sleeping) {
-        // The virtual clock follows real time while sleeping.
-        auto now = Clock::now();
-        auto until = std::min(now, script.sleepEnd);
-        auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(until - script.sleepSeen);
-        if (passed.count() > 0) {
-            script.virtualLeft += static_cast<uint32_t>(passed.count());
-            script.sleepSeen += passed;
-        }
-    }
-    if (script.virtualLeft) {
-        // Time passes in steps from one due timer to the next, each handled before going on.
-        long wait = HostTimeToNextTimer(queue);
-        if (wait > 0 && static_cast<uint32_t>(wait) <= script.virtualLeft) {
-            Advance(static_cast<uint32_t>(wait));
-            script.virtualLeft -= static_cast<uint32_t>(wait);
-            return true;
-        }
-        Advance(script.virtualLeft);
-        script.virtualLeft = 0;
-        return true;
-    }
-    if (script.sleeping) {
-        if (Clock::now() < script.sleepEnd) return false;
-        script.sleeping = false;
-        return true;
-    }
-    if (script.quitting) {
-        if (Clock::now() >= script.quitDeadline) {
-            std::fprintf(stderr, "%s: the program did not end after quit\n", script.path.c_str());
-            std::exit(1);
-        }
-        return false;
-    }
-    if (script.next >= script.steps.size()) {
-        // A script that ends without quit ends the run all the same.
-        BeginQuit();
-        return true;
-    }
-    RunStep(script.steps[script.next++]);
-    return true;
+    if (!IsScriptQueue(queue)) return false;
+    script.queue = queue;
+    return RunScriptIdleWork(&script.steps, HOST_CALLS);
 }
 
 long HostIdleTimeout(HostMessageQueue* queue) {
     if (script.loaded && script.threadKnown && queue->thread == script.thread) {
-        auto now = Clock::now();
-        if (script.sleeping) {
-            long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(script.sleepEnd - now).count());
-            long timer = HostTimeToNextTimer(queue);
-            if (timer >= 0 && timer < left) left = timer;
-            return std::max(left, 0L) + 1;
-        }
-        if (script.quitting) {
-            return std::max(0L, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    script.quitDeadline - now).count())) + 1;
-        }
+        script.queue = queue;
+        long timeout = ScriptIdleTimeout(script.steps, HOST_CALLS);
+        if (timeout >= 0) return timeout;
     }
     // A virtual clock moves only with the script; a real one brings the next timer due.
     if (HostClockIsVirtual()) return -1;

@@ -1,0 +1,93 @@
+#include "platform/common/script_steps.h"
+
+#include <algorithm>
+
+namespace {
+
+void BeginQuit(ScriptSteps* run, const ScriptCalls& calls) {
+    calls.closeWindows();
+    run->quitting = true;
+    run->quitDeadline = calls.realNow() + SCRIPT_QUIT_GRACE_MS;
+}
+
+void RunStep(ScriptSteps* run, const ScriptCalls& calls, const ScriptStep& step) {
+    switch (step.verb) {
+    case ScriptVerb::Down:
+    case ScriptVerb::Move:
+    case ScriptVerb::Up:
+        calls.stylus(step.verb, step.x, step.y);
+        break;
+    case ScriptVerb::Tap:
+        calls.stylus(ScriptVerb::Down, step.x, step.y);
+        calls.stylus(ScriptVerb::Up, step.x, step.y);
+        break;
+    case ScriptVerb::Key:
+        calls.key(step.key, step.repeat);
+        break;
+    case ScriptVerb::Wait:
+        run->virtualLeft = step.ms;
+        break;
+    case ScriptVerb::Sleep:
+        run->sleeping = true;
+        run->sleepSeen = calls.realNow();
+        run->sleepEnd = run->sleepSeen + step.ms;
+        break;
+    case ScriptVerb::Capture:
+        if (!calls.capture(step.path)) {
+            calls.fail(run->path + ":" + std::to_string(step.line) + ": cannot write " + step.path);
+        }
+        break;
+    case ScriptVerb::Quit:
+        BeginQuit(run, calls);
+        break;
+    }
+}
+
+}  // namespace
+
+bool RunScriptIdleWork(ScriptSteps* run, const ScriptCalls& calls) {
+    if (run->sleeping) {
+        // The virtual clock follows real time while sleeping.
+        int64_t passed = std::min(calls.realNow(), run->sleepEnd) - run->sleepSeen;
+        if (passed > 0) {
+            run->virtualLeft += static_cast<uint32_t>(passed);
+            run->sleepSeen += passed;
+        }
+    }
+    if (run->virtualLeft) {
+        // Time passes in steps from one due timer to the next, each handled before going on.
+        long wait = calls.timeToNextTimer();
+        uint32_t step = run->virtualLeft;
+        if (wait > 0 && static_cast<uint32_t>(wait) <= run->virtualLeft) step = static_cast<uint32_t>(wait);
+        calls.advanceClock(step);
+        run->virtualLeft -= step;
+        return true;
+    }
+    if (run->sleeping) {
+        if (calls.realNow() < run->sleepEnd) return false;
+        run->sleeping = false;
+        return true;
+    }
+    if (run->quitting) {
+        if (calls.realNow() >= run->quitDeadline) calls.fail(run->path + ": the program did not end after quit");
+        return false;
+    }
+    if (run->next >= run->steps.size()) {
+        // A script that ends without quit ends the run all the same.
+        BeginQuit(run, calls);
+        return true;
+    }
+    RunStep(run, calls, run->steps[run->next++]);
+    return true;
+}
+
+long ScriptIdleTimeout(const ScriptSteps& run, const ScriptCalls& calls) {
+    if (run.sleeping) {
+        int64_t left = run.sleepEnd - calls.realNow();
+        long timer = calls.timeToNextTimer();
+        if (timer >= 0 && timer < left) left = timer;
+        return static_cast<long>(std::max<int64_t>(left, 0)) + 1;
+    }
+    if (run.quitting) return static_cast<long>(std::max<int64_t>(run.quitDeadline - calls.realNow(), 0)) + 1;
+    return -1;
+}
