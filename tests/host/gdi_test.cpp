@@ -446,27 +446,35 @@ protected:
     WinMetrics tahoma{};
 };
 
+// A positive height asks for the cell: the em is the largest whole number of pixels whose rounded
+// win ascent and descent fit in it, so some cells come out a pixel short (as the platform
+// measured Tahoma).
 TEST_F(GdiText, PositiveHeightIsTheWinCellOfTahoma) {
-    for (int height : {13, 20, 40, 12, 26}) {
-        SCOPED_TRACE(height);
-        HFONT font = MakeFont(height);
+    struct Case {
+        int height, cell, ascent, descent, internalLeading;
+    } cases[] = {
+        {12, 12, 10, 2, 2}, {13, 13, 11, 2, 2}, {20, 19, 16, 3, 3},
+        {24, 24, 20, 4, 4}, {26, 25, 21, 4, 4}, {40, 40, 33, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        HFONT font = MakeFont(c.height);
         ASSERT_NE(font, nullptr);
         Canvas canvas(8, 8);
         HGDIOBJ old = SelectObject(canvas.dc, font);
         TEXTMETRICW tm{};
         ASSERT_TRUE(GetTextMetricsW(canvas.dc, &tm));
-        int cell = tahoma.winAscent + tahoma.winDescent;
-        EXPECT_EQ(tm.tmHeight, height);
-        EXPECT_EQ(tm.tmAscent, static_cast<int>(std::lround(static_cast<double>(height) * tahoma.winAscent / cell)));
-        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-        EXPECT_EQ(tm.tmInternalLeading, height - static_cast<int>(std::lround(static_cast<double>(height) * tahoma.units / cell)));
+        EXPECT_EQ(tm.tmHeight, c.cell);
+        EXPECT_EQ(tm.tmAscent, c.ascent);
+        EXPECT_EQ(tm.tmDescent, c.descent);
+        EXPECT_EQ(tm.tmInternalLeading, c.internalLeading);
         SIZE size{};
         ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"Hello", 5, &size));
-        EXPECT_EQ(size.cy, height);
-        EXPECT_GT(size.cx, height);
+        EXPECT_EQ(size.cy, c.cell);
+        EXPECT_GT(size.cx, c.cell);
         LOGFONTW back{};
         ASSERT_EQ(GetObjectW(font, sizeof back, &back), static_cast<int>(sizeof back));
-        EXPECT_EQ(back.lfHeight, height);
+        EXPECT_EQ(back.lfHeight, c.height);
         SelectObject(canvas.dc, old);
         DeleteObject(font);
     }
@@ -529,11 +537,14 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
     SelectObject(canvas.dc, font);
     SetBkMode(canvas.dc, TRANSPARENT);
     SetTextColor(canvas.dc, fg);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(canvas.dc, &tm);
+    const int cell = tm.tmHeight;
     RECT rect{20, 10, 140, 50};
     SIZE size{};
     GetTextExtentPoint32W(canvas.dc, u"Menu", 4, &size);
     int height = DrawTextW(canvas.dc, u"Menu", -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    EXPECT_EQ(height, 20 + 20 - 10);  // from the rectangle's top to the text's bottom
+    EXPECT_EQ(height, 20 - cell / 2 + cell);  // from the rectangle's top to the text's bottom
     Ink ink = FindInk(canvas, bg, fg);
     ASSERT_TRUE(ink.Any());
     int left = 20 + (120 - size.cx) / 2;
@@ -557,7 +568,7 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
     for (UINT vertical : {UINT(DT_VCENTER), UINT(DT_BOTTOM)}) {
         SCOPED_TRACE(vertical);
         canvas.Fill(bg);
-        EXPECT_EQ(DrawTextW(canvas.dc, u"Menu", -1, &rect, DT_CENTER | vertical), 20);
+        EXPECT_EQ(DrawTextW(canvas.dc, u"Menu", -1, &rect, DT_CENTER | vertical), cell);
         ink = FindInk(canvas, bg, fg);
         EXPECT_GE(ink.top, 10);
         EXPECT_LT(ink.bottom, 30);
@@ -576,8 +587,8 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
 
     // DT_CALCRECT measures; line breaks make lines; prefixes go without DT_NOPREFIX.
     RECT calc{5, 5, 6, 6};
-    EXPECT_EQ(DrawTextW(canvas.dc, u"ab\r\ncd\nef", -1, &calc, DT_CALCRECT), 60);
-    EXPECT_EQ(calc.bottom, 65);
+    EXPECT_EQ(DrawTextW(canvas.dc, u"ab\r\ncd\nef", -1, &calc, DT_CALCRECT), 3 * cell);
+    EXPECT_EQ(calc.bottom, 5 + 3 * cell);
     RECT one{0, 0, 1, 1}, two{0, 0, 1, 1};
     DrawTextW(canvas.dc, u"a&&b", -1, &one, DT_CALCRECT);
     GetTextExtentPoint32W(canvas.dc, u"a&b", 3, &size);
@@ -592,7 +603,7 @@ TEST_F(GdiText, DrawTextCentresAndClips) {
     // Word breaks fill lines up to the rectangle's width; an end ellipsis keeps a line inside it.
     GetTextExtentPoint32W(canvas.dc, u"one two", 7, &size);
     RECT wrap{0, 0, size.cx, 0};
-    EXPECT_EQ(DrawTextW(canvas.dc, u"one two three", -1, &wrap, DT_WORDBREAK | DT_CALCRECT), 40);
+    EXPECT_EQ(DrawTextW(canvas.dc, u"one two three", -1, &wrap, DT_WORDBREAK | DT_CALCRECT), 2 * cell);
     EXPECT_EQ(wrap.right, size.cx);
     GetTextExtentPoint32W(canvas.dc, u"abcdef", 6, &size);
     RECT cut{0, 0, size.cx, 20};
@@ -637,9 +648,9 @@ TEST_F(GdiText, OpaqueFillsClippingAndBackgroundMode) {
     GetTextExtentPoint32W(canvas.dc, u"  ", 2, &size);
     ExtTextOutW(canvas.dc, 7, 9, 0, nullptr, u"  ", 2, nullptr);
     EXPECT_EQ(canvas.At(7, 9), RGB(200, 0, 0));
-    EXPECT_EQ(canvas.At(7 + size.cx - 1, 9 + 19), RGB(200, 0, 0));
+    EXPECT_EQ(canvas.At(7 + size.cx - 1, 9 + size.cy - 1), RGB(200, 0, 0));
     EXPECT_EQ(canvas.At(7 + size.cx, 9), RGB(0, 0, 0));
-    EXPECT_EQ(canvas.At(7, 9 + 20), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(7, 9 + size.cy), RGB(0, 0, 0));
     EXPECT_EQ(canvas.At(6, 9), RGB(0, 0, 0));
 
     // Text far off the surface is safe.
@@ -658,18 +669,21 @@ TEST_F(GdiText, QualityAndWeightChangeTheGlyphs) {
         SelectObject(canvas->dc, GetStockObject(SYSTEM_FONT));
         return FindInk(*canvas, RGB(255, 255, 255), RGB(0, 0, 0));
     };
-    Canvas canvas(80, 30);
-    HFONT mono = MakeFont(20, FW_NORMAL, NONANTIALIASED_QUALITY);
+    Canvas canvas(120, 50);
+    HFONT mono = MakeFont(40, FW_NORMAL, NONANTIALIASED_QUALITY);
     Ink monoInk = draw(mono, &canvas);
     EXPECT_EQ(monoInk.count, monoInk.solid);  // only the text colour itself
-    HFONT smooth = MakeFont(20, FW_NORMAL, CLEARTYPE_QUALITY);
+    HFONT smooth = MakeFont(40, FW_NORMAL, CLEARTYPE_QUALITY);
     Ink smoothInk = draw(smooth, &canvas);
     EXPECT_GT(smoothInk.count, smoothInk.solid);  // grey edges
-    HFONT bold = MakeFont(20, FW_SEMIBOLD, NONANTIALIASED_QUALITY);
+    HFONT regular = MakeFont(13, FW_NORMAL, NONANTIALIASED_QUALITY);
+    Ink regularInk = draw(regular, &canvas);
+    HFONT bold = MakeFont(13, FW_SEMIBOLD, NONANTIALIASED_QUALITY);
     Ink boldInk = draw(bold, &canvas);
-    EXPECT_GT(boldInk.solid, monoInk.solid * 5 / 4);
+    EXPECT_GT(boldInk.solid, regularInk.solid * 5 / 4);
     DeleteObject(mono);
     DeleteObject(smooth);
+    DeleteObject(regular);
     DeleteObject(bold);
 }
 

@@ -8,16 +8,19 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/host/internal/utf.h"
 
@@ -152,7 +155,31 @@ bool FindFont(const std::string& family, bool bold, bool italic, Match* match) {
 
 long Round(double value) { return std::lround(value); }
 
-// Sizes the face and fills the cell metrics; false when the font cannot be sized.
+// The 'gasp' behaviour at a size: whether the font asks for grey levels there. A font without
+// the table is anti-aliased at every size.
+constexpr unsigned GASP_DOGRAY = 0x0002;
+bool GaspGray(FT_Face face, int ppem) {
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, nullptr, &length) != 0 || length < 4) return true;
+    std::vector<unsigned char> table(length);
+    if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, table.data(), &length) != 0) return true;
+    size_t ranges = static_cast<size_t>(table[2] << 8 | table[3]);
+    for (size_t i = 0; i < ranges && 4 + i * 4 + 3 < length; ++i) {
+        const unsigned char* range = &table[4 + i * 4];
+        if (ppem <= (range[0] << 8 | range[1])) return ((range[2] << 8 | range[3]) & GASP_DOGRAY) != 0;
+    }
+    return true;
+}
+
+bool HasStrike(FT_Face face, int ppem) {
+    for (int i = 0; FT_HAS_FIXED_SIZES(face) && i < face->num_fixed_sizes; ++i)
+        if (face->available_sizes[i].y_ppem == static_cast<FT_Pos>(ppem) * 64) return true;
+    return false;
+}
+
+// Sizes the face and fills the cell metrics; false when the font cannot be sized. As on the
+// device, the em is a whole number of pixels: for a positive LOGFONTW height the largest whose
+// rounded win ascent and descent fit in it, so the cell may come out a pixel shorter than asked.
 bool SizeFace(FontFace* font, FT_Face face, LONG height) {
     TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
@@ -165,20 +192,23 @@ bool SizeFace(FontFace* font, FT_Face face, LONG height) {
     }
     double cellUnits = winAscent + winDescent;
     if (height == 0) height = -DEFAULT_EM;
-    double em;  // pixels
+    auto ascentAt = [&](long em) { return static_cast<int>(Round(em * winAscent / units)); };
+    auto descentAt = [&](long em) { return static_cast<int>(Round(em * winDescent / units)); };
+    long em;
     if (height > 0) {
         if (height > MAX_CELL) height = MAX_CELL;
-        em = height * units / cellUnits;
-        font->ascent = static_cast<int>(Round(height * winAscent / cellUnits));
-        font->descent = height - font->ascent;
+        em = std::max(1L, Round(height * units / cellUnits));
+        while (em > 1 && ascentAt(em) + descentAt(em) > height) --em;
     } else {
-        em = height < -MAX_CELL ? MAX_CELL : -static_cast<double>(height);
-        font->ascent = static_cast<int>(Round(winAscent * em / units));
-        font->descent = static_cast<int>(Round(winDescent * em / units));
+        em = height < -MAX_CELL ? MAX_CELL : -static_cast<long>(height);
     }
+    font->ascent = ascentAt(em);
+    font->descent = descentAt(em);
     font->height = font->ascent + font->descent;
-    font->emPixels = static_cast<int>(Round(em));
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(Round(em * 64)), 72, 72) != 0) return false;
+    font->emPixels = static_cast<int>(em);
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return false;
+    font->strike = HasStrike(face, font->emPixels);
+    font->gray = !font->mono && GaspGray(face, font->emPixels);
     double scale = em / units;
     if (font->emboldenStrength > 0) {
         FT_Pos strength = 0;
@@ -202,12 +232,23 @@ bool SizeFace(FontFace* font, FT_Face face, LONG height) {
     return true;
 }
 
+// The platform's grey levels: seventeen, of which the faintest shows nothing.
+uint8_t GrayLevel(unsigned char coverage) {
+    int level = coverage * (TEXT_LEVELS + 1) / 256;
+    return static_cast<uint8_t>(level < 2 ? 0 : level);
+}
+
 void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
     *glyph = Glyph{};
     FT_Face face = static_cast<FT_Face>(font->face);
     if (codePoint < 0x20) return;  // control characters take no room
-    // Embedded bitmaps are one-bit pictures: only non-antialiased text uses them.
-    FT_Int32 flags = font->mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
+    // The font's own bitmaps where it has them at this size (a glyph they lack comes as an
+    // outline); otherwise the outline grid-fitted for one-bit or for grey drawing.
+    FT_Int32 flags;
+    if (font->strike && !font->oblique)
+        flags = FT_LOAD_TARGET_MONO;
+    else
+        flags = (font->gray ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) | FT_LOAD_NO_BITMAP;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), flags) != 0) return;
     FT_GlyphSlot slot = face->glyph;
     FT_Pos advance = slot->advance.x;
@@ -221,7 +262,7 @@ void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
     }
     glyph->advance = static_cast<int>((advance + 32) >> 6);
     ++renderCount;
-    if (FT_Render_Glyph(slot, font->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
+    if (FT_Render_Glyph(slot, font->gray ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
     glyph->left = slot->bitmap_left;
@@ -234,9 +275,9 @@ void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
         uint8_t* out = &glyph->coverage[static_cast<size_t>(y) * glyph->width];
         for (int x = 0; x < glyph->width; ++x) {
             if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? TEXT_LEVELS : 0;
             else
-                out[x] = row[x];
+                out[x] = GrayLevel(row[x]);
         }
     }
 }

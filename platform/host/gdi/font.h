@@ -1,5 +1,8 @@
 // Fonts of the gdi module: a face found by its known file or with fontconfig, sized the way the
 // device measures a cell, and its rendered glyphs.
+//
+// The platform draws a size from the font's own bitmaps when it has them, one-bit where the font's
+// 'gasp' table asks for no grey, and otherwise in grey levels 0 to TEXT_LEVELS.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,22 +12,26 @@
 
 #include "platform/host/api/gdi.h"
 
+constexpr int TEXT_LEVELS = 16;
+
 struct Glyph {
     int left;     // from the pen position to the first column
     int top;      // from the baseline up to the first row
     int width;
     int rows;
     int advance;  // whole pixels
-    std::vector<uint8_t> coverage;  // width x rows, 0 (none) to 255 (full)
+    std::vector<uint8_t> coverage;  // width x rows, 0 (none) to TEXT_LEVELS (full)
 };
 
 struct FontFace {
     void* face;  // FT_Face
-    bool mono;
+    bool mono;    // asked for without anti-aliasing
+    bool strike;  // the font has its own bitmaps at this size
+    bool gray;    // anti-aliased at this size
     long emboldenStrength;  // 26.6 pixels added to stem widths; 0 for a face drawn as it is
     bool emboldenAdvance;   // a regular face made bold takes more room; a bold face has it already
     bool oblique;
-    int emPixels;
+    int emPixels;  // whole pixels per em, as the device sizes every face
     int ascent;
     int descent;
     int height;

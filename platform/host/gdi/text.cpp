@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/gdi/blend.h"
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
 
@@ -35,6 +34,43 @@ void BuildRun(FontFace* face, const WCHAR* text, size_t count, const INT* dx, Ru
     }
 }
 
+// How far a grey level takes a pixel from the darker of the two colours toward the brighter,
+// in 255ths, per level of the brighter one: the platform's anti-aliasing curve (close to a
+// 1/2.3 power), so that light text on dark keeps its edges and dark text on light thins.
+constexpr uint8_t LEVEL_TOWARD_BRIGHT[TEXT_LEVELS + 1] = {0,   77,  104, 124, 140, 154, 167, 178, 189,
+                                                          199, 208, 217, 225, 233, 240, 248, 255};
+
+inline uint32_t BlendChannel(uint32_t text, uint32_t ground, int level) {
+    if (text >= ground) return ground + ((text - ground) * LEVEL_TOWARD_BRIGHT[level] + 127) / 255;
+    return text + (ground - text) * LEVEL_TOWARD_BRIGHT[TEXT_LEVELS - level] / 255;
+}
+
+inline uint32_t BlendTextPixel(uint32_t color, uint32_t ground, int level) {
+    return BlendChannel(color >> 16 & 0xFF, ground >> 16 & 0xFF, level) << 16 |
+           BlendChannel(color >> 8 & 0xFF, ground >> 8 & 0xFF, level) << 8 | BlendChannel(color & 0xFF, ground & 0xFF, level);
+}
+
+void BlendTextRow(uint32_t* dst, uint32_t color, const uint8_t* levels, size_t count) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {  // most of a glyph's box is empty or solid
+        uint32_t four;
+        __builtin_memcpy(&four, levels + i, 4);
+        if (four == 0) continue;
+        if (four == TEXT_LEVELS * 0x01010101u) {
+            dst[i] = dst[i + 1] = dst[i + 2] = dst[i + 3] = color;
+            continue;
+        }
+        for (size_t j = i; j < i + 4; ++j) {
+            if (levels[j] == TEXT_LEVELS) dst[j] = color;
+            else if (levels[j]) dst[j] = BlendTextPixel(color, dst[j] & 0xFFFFFF, levels[j]);
+        }
+    }
+    for (; i < count; ++i) {
+        if (levels[i] == TEXT_LEVELS) dst[i] = color;
+        else if (levels[i]) dst[i] = BlendTextPixel(color, dst[i] & 0xFFFFFF, levels[i]);
+    }
+}
+
 void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long long penX, long long baseline,
                uint32_t color) {
     long long left = penX + glyph.left, top = baseline - glyph.top;
@@ -42,7 +78,7 @@ void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long 
     long long y0 = std::max<long long>(top, clip.top), y1 = std::min<long long>(top + glyph.rows, clip.bottom);
     for (long long y = y0; y < y1; ++y) {
         const uint8_t* cover = &glyph.coverage[static_cast<size_t>((y - top) * glyph.width + (x0 - left))];
-        if (x1 > x0) BlendRowCoverage(surface->pixels + y * surface->pitch + x0, color, cover, static_cast<size_t>(x1 - x0));
+        if (x1 > x0) BlendTextRow(surface->pixels + y * surface->pitch + x0, color, cover, static_cast<size_t>(x1 - x0));
     }
 }
 
