@@ -85,6 +85,11 @@ static void ScrollToStep(HWND window, DWORD now) {
         scrollState.scrollActive = false;
         KillTimer(window, TIMER_SCROLL_TO);
         CurrentFrame()->scroll = scrollState.scrollFrom + scrollState.scrollDistance;
+        // The steps above stopped the kinetic timer; tilt scrolling that is on needs it back.
+        if (scrollState.tiltActive) {
+            scrollState.lastTick = now;
+            SetTimer(window, TIMER_KINETIC, TIMER_PERIOD_MS, NULL);
+        }
     }
     RepaintList(window);
 }

@@ -204,4 +204,21 @@ TEST_F(WheelTiltTest, TheFirstTiltStepCountsFromTheStart) {
     EXPECT_EQ(Scroll(), 1000 - 1);
 }
 
+// A scroll-to animation stops the kinetic timer while it runs; tilt scrolling that is on moves the
+// list again once the animation is over.
+TEST_F(WheelTiltTest, TiltScrollingGoesOnAfterAScrollTo) {
+    Install("HTCSensorSDK.dll", "HTCSensorSDK.dll");
+    Start();
+    Scroll() = 1000;
+    SetAngle(0);
+    Tilt(0x5100);
+    ScrollTo(window, 800, 300);
+    HostAdvance(400);
+    ASSERT_EQ(Scroll(), 800);
+    ASSERT_TRUE(scrollState.tiltActive);
+    SetAngle(30);
+    HostAdvance(110);
+    EXPECT_LT(Scroll(), 800 - 5);
+}
+
 }  // namespace
