@@ -248,12 +248,12 @@ TEST(Skin, FontTableCellHeightsAndWeightsAtEitherScale) {
         struct Row {
             const char* name;
             HFONT font;
-            int units;
+            int cell[2];  // at scale 1 and 2: the asked height, or a pixel less where no whole em fits it
             LONG weight;
         } rows[] = {
-            {"status", statusFont, 13, FW_MEDIUM},
-            {"list", listFont, 20, FW_MEDIUM},
-            {"value", valueFont, 12, FW_SEMIBOLD},
+            {"status", statusFont, {13, 25}, FW_MEDIUM},
+            {"list", listFont, {19, 40}, FW_MEDIUM},
+            {"value", valueFont, {12, 24}, FW_SEMIBOLD},
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << row.name << " at scale " << scale);
@@ -262,7 +262,7 @@ TEST(Skin, FontTableCellHeightsAndWeightsAtEitherScale) {
             SelectObject(target.dc, row.font);
             TEXTMETRICW metrics = {};
             ASSERT_TRUE(GetTextMetricsW(target.dc, &metrics));
-            EXPECT_EQ(metrics.tmHeight, row.units * scale);
+            EXPECT_EQ(metrics.tmHeight, row.cell[scale - 1]);
             EXPECT_EQ(metrics.tmWeight, row.weight);
         }
     }
