@@ -27,7 +27,7 @@ struct VirtualTimer {
 
 struct ScriptRun {
     bool loaded = false;
-    ScriptSteps steps;
+    ScriptSteps run;
     DWORD thread = 0;
     DWORD clock = VIRTUAL_START;
     std::vector<VirtualTimer> timers;
@@ -67,13 +67,13 @@ struct StartUp {
         std::wstring path = TarvelHostPath(named);
         std::string error;
         if (!ParseScriptFile(Narrow(path), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                             &script.steps.steps, &error)) {
+                             &script.run.steps, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::fflush(stderr);
             ExitProcess(2);
         }
         script.loaded = true;
-        script.steps.path = Narrow(path);
+        script.run.path = Narrow(path);
     }
 };
 
@@ -232,7 +232,7 @@ void AdvanceClock(uint32_t ms) { script.clock += ms; }
 const ScriptCalls WINDOWS_CALLS = {RealNow, TimeToNextTimer, AdvanceClock, Stylus, Key, Capture, CloseWindows, Fail};
 
 DWORD IdleTimeout() {
-    long timeout = ScriptIdleTimeout(script.steps, WINDOWS_CALLS);
+    long timeout = ScriptIdleTimeout(script.run, WINDOWS_CALLS);
     return timeout < 0 ? INFINITE : static_cast<DWORD>(timeout);
 }
 
@@ -312,7 +312,7 @@ BOOL TarvelGetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
             Stamp(msg);
             return TRUE;
         }
-        if (RunScriptIdleWork(&script.steps, WINDOWS_CALLS)) continue;
+        if (RunScriptIdleWork(&script.run, WINDOWS_CALLS)) continue;
         MsgWaitForMultipleObjectsEx(0, NULL, IdleTimeout(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }

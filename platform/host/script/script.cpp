@@ -18,7 +18,7 @@ namespace {
 
 struct ScriptRun {
     bool loaded = false;
-    ScriptSteps steps;
+    ScriptSteps run;
     std::thread::id thread;
     bool threadKnown = false;
     HostMessageQueue* queue = nullptr;  // the script thread's, while it runs the idle work
@@ -87,21 +87,21 @@ bool HostLoadScript(const std::string& path, std::string* error) {
     if (!ParseScriptFile(path, hostWindowing.screenWidth, hostWindowing.screenHeight, &steps, error)) return false;
     script = ScriptRun{};
     script.loaded = true;
-    script.steps.path = path;
-    script.steps.steps = std::move(steps);
+    script.run.path = path;
+    script.run.steps = std::move(steps);
     return true;
 }
 
 bool HostRunIdleWork(HostMessageQueue* queue) {
     if (!IsScriptQueue(queue)) return false;
     script.queue = queue;
-    return RunScriptIdleWork(&script.steps, HOST_CALLS);
+    return RunScriptIdleWork(&script.run, HOST_CALLS);
 }
 
 long HostIdleTimeout(HostMessageQueue* queue) {
     if (script.loaded && script.threadKnown && queue->thread == script.thread) {
         script.queue = queue;
-        long timeout = ScriptIdleTimeout(script.steps, HOST_CALLS);
+        long timeout = ScriptIdleTimeout(script.run, HOST_CALLS);
         if (timeout >= 0) return timeout;
     }
     // A virtual clock moves only with the script; a real one brings the next timer due.
