@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
 
@@ -40,17 +41,52 @@ void BuildRun(FontFace* face, const WCHAR* text, size_t count, const INT* dx, Ru
 constexpr uint8_t LEVEL_TOWARD_BRIGHT[TEXT_LEVELS + 1] = {0,   77,  104, 124, 140, 154, 167, 178, 189,
                                                           199, 208, 217, 225, 233, 240, 248, 255};
 
-inline uint32_t BlendChannel(uint32_t text, uint32_t ground, int level) {
-    if (text >= ground) return ground + ((text - ground) * LEVEL_TOWARD_BRIGHT[level] + 127) / 255;
-    return text + (ground - text) * LEVEL_TOWARD_BRIGHT[TEXT_LEVELS - level] / 255;
+inline uint8_t BlendChannel(uint32_t text, uint32_t ground, int level) {
+    if (text >= ground) return static_cast<uint8_t>(ground + ((text - ground) * LEVEL_TOWARD_BRIGHT[level] + 127) / 255);
+    return static_cast<uint8_t>(text + (ground - text) * LEVEL_TOWARD_BRIGHT[TEXT_LEVELS - level] / 255);
 }
 
-inline uint32_t BlendTextPixel(uint32_t color, uint32_t ground, int level) {
-    return BlendChannel(color >> 16 & 0xFF, ground >> 16 & 0xFF, level) << 16 |
-           BlendChannel(color >> 8 & 0xFF, ground >> 8 & 0xFF, level) << 8 | BlendChannel(color & 0xFF, ground & 0xFF, level);
+// Every blend of one text colour, per channel, level and ground: a run's grey pixels are then
+// three look-ups each. The few colours a program draws in stay made.
+struct TextBlend {
+    uint32_t color;
+    bool made;
+    uint8_t channel[3][TEXT_LEVELS + 1][256];
+};
+constexpr int TEXT_BLENDS = 4;
+TextBlend textBlends[TEXT_BLENDS];
+int nextTextBlend;
+
+const TextBlend& TextBlendOf(uint32_t color) {
+    for (const TextBlend& blend : textBlends)
+        if (blend.made && blend.color == color) return blend;
+    TextBlend& blend = textBlends[nextTextBlend];
+    nextTextBlend = (nextTextBlend + 1) % TEXT_BLENDS;
+    blend.color = color;
+    blend.made = true;
+    for (int c = 0; c < 3; ++c) {
+        uint32_t text = color >> (16 - 8 * c) & 0xFF;
+        for (int level = 0; level <= TEXT_LEVELS; ++level)
+            for (uint32_t ground = 0; ground < 256; ++ground) blend.channel[c][level][ground] = BlendChannel(text, ground, level);
+    }
+    return blend;
 }
 
-void BlendTextRow(uint32_t* dst, uint32_t color, const uint8_t* levels, size_t count) {
+// A run's colour, its blends made at the first grey pixel (one-bit sizes never need them).
+struct TextInk {
+    uint32_t color;
+    const TextBlend* blend;
+};
+
+inline uint32_t BlendTextPixel(TextInk* ink, uint32_t ground, int level) {
+    if (!ink->blend) ink->blend = &TextBlendOf(ink->color);
+    const TextBlend& blend = *ink->blend;
+    return static_cast<uint32_t>(blend.channel[0][level][ground >> 16 & 0xFF]) << 16 |
+           static_cast<uint32_t>(blend.channel[1][level][ground >> 8 & 0xFF]) << 8 | blend.channel[2][level][ground & 0xFF];
+}
+
+void BlendTextRow(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t count) {
+    const uint32_t color = ink->color;
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {  // most of a glyph's box is empty or solid
         uint32_t four;
@@ -62,23 +98,23 @@ void BlendTextRow(uint32_t* dst, uint32_t color, const uint8_t* levels, size_t c
         }
         for (size_t j = i; j < i + 4; ++j) {
             if (levels[j] == TEXT_LEVELS) dst[j] = color;
-            else if (levels[j]) dst[j] = BlendTextPixel(color, dst[j] & 0xFFFFFF, levels[j]);
+            else if (levels[j]) dst[j] = BlendTextPixel(ink, dst[j], levels[j]);
         }
     }
     for (; i < count; ++i) {
         if (levels[i] == TEXT_LEVELS) dst[i] = color;
-        else if (levels[i]) dst[i] = BlendTextPixel(color, dst[i] & 0xFFFFFF, levels[i]);
+        else if (levels[i]) dst[i] = BlendTextPixel(ink, dst[i], levels[i]);
     }
 }
 
 void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long long penX, long long baseline,
-               uint32_t color) {
+               TextInk* ink) {
     long long left = penX + glyph.left, top = baseline - glyph.top;
     long long x0 = std::max<long long>(left, clip.left), x1 = std::min<long long>(left + glyph.width, clip.right);
     long long y0 = std::max<long long>(top, clip.top), y1 = std::min<long long>(top + glyph.rows, clip.bottom);
     for (long long y = y0; y < y1; ++y) {
         const uint8_t* cover = &glyph.coverage[static_cast<size_t>((y - top) * glyph.width + (x0 - left))];
-        if (x1 > x0) BlendTextRow(surface->pixels + y * surface->pitch + x0, color, cover, static_cast<size_t>(x1 - x0));
+        if (x1 > x0) BlendTextRow(surface->pixels + y * surface->pitch + x0, ink, cover, static_cast<size_t>(x1 - x0));
     }
 }
 
@@ -91,12 +127,12 @@ void DrawRun(GdiDc* dc, FontFace* face, const Run& run, long long left, long lon
         if (!RectEmpty(cell)) GdiFillPixels(surface, cell, PixelOfColor(dc->bkColor));
     }
     if (RectEmpty(clip) || top >= clip.bottom || top + face->height + face->emPixels < clip.top) return;
-    uint32_t color = PixelOfColor(dc->textColor);
+    TextInk ink{PixelOfColor(dc->textColor), nullptr};
     long long pen = left, baseline = top + face->ascent;
     for (size_t i = 0; i < run.codes.size(); ++i) {
         if (pen >= clip.right + face->emPixels * 2) break;  // nothing further can show
         const Glyph& glyph = FontGlyph(face, run.codes[i]);
-        if (!glyph.coverage.empty()) DrawGlyph(surface, clip, glyph, pen, baseline, color);
+        if (!glyph.coverage.empty()) DrawGlyph(surface, clip, glyph, pen, baseline, &ink);
         pen += run.advances[i];
     }
 }
