@@ -221,4 +221,48 @@ TEST_F(TextRaster, GreyLevelsBlendTowardTheBrighterColour) {
     DeleteObject(font);
 }
 
+TEST_F(TextRaster, EveryColourBlendsEachLevelAlongTheSameCurve) {
+    // The platform's values of white over black at each grey level: the level of every pixel of a
+    // glyph shows in that drawing, and any other pair of colours must blend each channel from it.
+    constexpr int CURVE[17] = {0, 77, 104, 124, 140, 154, 167, 178, 189, 199, 208, 217, 225, 233, 240, 248, 255};
+    HFONT font = UiFont(40, false);
+    auto draw = [&](COLORREF text, Canvas* canvas) {
+        SelectObject(canvas->dc, font);
+        SetBkMode(canvas->dc, TRANSPARENT);
+        SetTextColor(canvas->dc, text);
+        ExtTextOutW(canvas->dc, 3, 2, 0, nullptr, TEXT("Ragwo"), 5, nullptr);
+        SelectObject(canvas->dc, GetStockObject(SYSTEM_FONT));
+    };
+    Canvas levels(140, 50, RGB(0, 0, 0));
+    draw(RGB(255, 255, 255), &levels);
+    struct Case {
+        COLORREF text, ground;
+    } cases[] = {
+        {RGB(255, 255, 255), RGB(16, 32, 48)}, {RGB(0, 0, 0), RGB(230, 240, 250)},
+        {RGB(200, 100, 50), RGB(30, 140, 90)}, {RGB(128, 128, 128), RGB(128, 127, 129)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Canvas canvas(140, 50, c.ground);
+        draw(c.text, &canvas);
+        int greys = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 140; ++x) {
+                int white = levels.At(x, y) & 0xFF, level = 0;
+                while (level < 16 && CURVE[level] != white) ++level;
+                if (white == 0) continue;
+                ASSERT_EQ(CURVE[level], white) << "a value off the curve at " << x << "," << y;
+                greys += level < 16;
+                COLORREF p = canvas.At(x, y);
+                for (int shift : {0, 8, 16}) {
+                    int t = (c.text >> shift) & 0xFF, g = (c.ground >> shift) & 0xFF;
+                    int expected = t >= g ? g + ((t - g) * CURVE[level] + 127) / 255 : t + (g - t) * CURVE[16 - level] / 255;
+                    EXPECT_EQ((p >> shift) & 0xFF, static_cast<COLORREF>(expected)) << x << "," << y << " level " << level;
+                }
+            }
+        EXPECT_GT(greys, 100);
+    }
+    DeleteObject(font);
+}
+
 }  // namespace

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
@@ -85,9 +89,61 @@ inline uint32_t BlendTextPixel(TextInk* ink, uint32_t ground, int level) {
            static_cast<uint32_t>(blend.channel[1][level][ground >> 8 & 0xFF]) << 8 | blend.channel[2][level][ground & 0xFF];
 }
 
+// White text is never darker than its ground, black never lighter: the two usual colours take
+// one side of the blend only.
+enum class TextShade { ANY, WHITE, BLACK };
+
+#if defined(__SSE2__)
+// The weights of a level for one pixel's three colour channels, as 16-bit lanes: toward the text
+// where it is the brighter, toward the ground where that is.
+constexpr uint64_t LaneWeights(int weight) {
+    return static_cast<uint64_t>(weight) | static_cast<uint64_t>(weight) << 16 | static_cast<uint64_t>(weight) << 32;
+}
+constexpr auto MakeLaneWeights(bool towardText) {
+    struct Table {
+        uint64_t lanes[TEXT_LEVELS + 1];
+    } table{};
+    for (int level = 0; level <= TEXT_LEVELS; ++level)
+        table.lanes[level] = LaneWeights(LEVEL_TOWARD_BRIGHT[towardText ? level : TEXT_LEVELS - level]);
+    return table;
+}
+constexpr auto TOWARD_TEXT = MakeLaneWeights(true);
+constexpr auto TOWARD_GROUND = MakeLaneWeights(false);
+
+// BlendChannel on the eight 16-bit channels of two pixels; x / 255 is (x + 1 + (x >> 8)) >> 8
+// for every x that comes here.
+inline __m128i DivideBy255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+template <TextShade shade>
+inline __m128i BlendChannels(__m128i text, __m128i ground, __m128i towardText, __m128i towardGround) {
+    if constexpr (shade == TextShade::WHITE)
+        return _mm_add_epi16(ground, DivideBy255(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(text, ground), towardText),
+                                                               _mm_set1_epi16(127))));
+    if constexpr (shade == TextShade::BLACK) return DivideBy255(_mm_mullo_epi16(ground, towardGround));
+    __m128i lighter = _mm_or_si128(_mm_cmpgt_epi16(text, ground), _mm_cmpeq_epi16(text, ground));
+    __m128i low = _mm_min_epi16(text, ground), span = _mm_sub_epi16(_mm_max_epi16(text, ground), low);
+    __m128i weight = _mm_or_si128(_mm_and_si128(lighter, towardText), _mm_andnot_si128(lighter, towardGround));
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(span, weight), _mm_and_si128(lighter, _mm_set1_epi16(127)));
+    return _mm_add_epi16(low, DivideBy255(x));
+}
+
+inline __m128i PairWeights(const uint64_t* lanes, const uint8_t* levels) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lanes[levels[0]])),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lanes[levels[1]])));
+}
+#endif
+
+template <TextShade shade>
 void BlendTextRow(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t count) {
     const uint32_t color = ink->color;
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i text = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
+    const __m128i text2 = _mm_unpacklo_epi64(text, text);
+#endif
     for (; i + 4 <= count; i += 4) {  // most of a glyph's box is empty or solid
         uint32_t four;
         __builtin_memcpy(&four, levels + i, 4);
@@ -96,15 +152,39 @@ void BlendTextRow(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t cou
             dst[i] = dst[i + 1] = dst[i + 2] = dst[i + 3] = color;
             continue;
         }
+#if defined(__SSE2__)
+        __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i low = BlendChannels<shade>(text2, _mm_unpacklo_epi8(old, zero), PairWeights(TOWARD_TEXT.lanes, levels + i),
+                                    PairWeights(TOWARD_GROUND.lanes, levels + i));
+        __m128i high = BlendChannels<shade>(text2, _mm_unpackhi_epi8(old, zero), PairWeights(TOWARD_TEXT.lanes, levels + i + 2),
+                                     PairWeights(TOWARD_GROUND.lanes, levels + i + 2));
+        // A pixel without ink stays exactly as it was.
+        __m128i none = _mm_cmpeq_epi32(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero), zero);
+        __m128i mixed = _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0xFFFFFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_and_si128(none, old), _mm_andnot_si128(none, mixed)));
+#else
         for (size_t j = i; j < i + 4; ++j) {
             if (levels[j] == TEXT_LEVELS) dst[j] = color;
             else if (levels[j]) dst[j] = BlendTextPixel(ink, dst[j], levels[j]);
         }
+#endif
     }
     for (; i < count; ++i) {
         if (levels[i] == TEXT_LEVELS) dst[i] = color;
         else if (levels[i]) dst[i] = BlendTextPixel(ink, dst[i], levels[i]);
     }
+}
+
+void BlendTextRow(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t count) {
+#if defined(__SSE2__)
+    if ((ink->color & 0xFFFFFF) == 0xFFFFFF) return BlendTextRow<TextShade::WHITE>(dst, ink, levels, count);
+    if ((ink->color & 0xFFFFFF) == 0) return BlendTextRow<TextShade::BLACK>(dst, ink, levels, count);
+    BlendTextRow<TextShade::ANY>(dst, ink, levels, count);
+#else
+    BlendTextRow<TextShade::ANY>(dst, ink, levels, count);
+#endif
 }
 
 void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long long penX, long long baseline,
