@@ -10,9 +10,7 @@
 //                       in front yet while the program starts;
 //   TARVEL_TILT_ANGLES  comma-separated angles in degrees that successive HTCSensorGetDataOutput
 //                       calls report in turn, the last one from then on ("40,30,30,40").
-// A list that does not read is reported on stderr and taken as unset. The launcher's first page
-// slides in after the start and stops the tilt's timer, so the list moves with the tilt only once a
-// fling of the script's runs the timer again.
+// A list that does not read is reported on stderr and taken as unset.
 #include <cstring>
 #include <vector>
 

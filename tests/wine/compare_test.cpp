@@ -29,7 +29,7 @@ const Screen SCREENS[] = {{240, 320}, {480, 640}, {320, 240}, {480, 800}};
 
 std::vector<Scenario> AllScenarios() {
     std::vector<Scenario> all;
-    for (auto part : {SettingsScenarios, StatusScenarios, LauncherScenarios}) {
+    for (auto part : {PeerScenarios, SettingsScenarios, StatusScenarios, DeviceLibraryScenarios, LauncherScenarios}) {
         std::vector<Scenario> some = part();
         all.insert(all.end(), some.begin(), some.end());
     }
@@ -88,7 +88,8 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;
-        if (!HasFailure()) fs::remove_all(folder, ignored);
+        const char* keep = std::getenv("TARVEL_WINE_KEEP");
+        if (!HasFailure() && (keep == nullptr || std::string(keep) != "1")) fs::remove_all(folder, ignored);
         else std::printf("the runs' files are kept in %s\n", folder.c_str());
     }
 };

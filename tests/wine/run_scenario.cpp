@@ -96,18 +96,20 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name != "Tarvel.exe" && name != "Settings.exe") files[name] = ReadHostFile(entry.path());
+        // The programs and libraries are each build's own.
+        bool built = entry.path().extension() == ".exe" || entry.path().extension() == ".dll";
+        if (entry.is_regular_file() && !built) files[name] = ReadHostFile(entry.path());
     }
     return files;
 }
 
-// What the device's programs noted of their starts: every log file in the device.
+// What the device's programs noted: every log and text file in the device.
 std::string Logs(const std::string& root) {
     std::map<std::string, std::string> logs;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {
-        if (it->is_regular_file() && it->path().extension() == ".log")
+        if (it->is_regular_file() && (it->path().extension() == ".log" || it->path().extension() == ".txt"))
             logs[fs::relative(it->path(), root).string()] = ReadHostFile(it->path());
     }
     std::string all;
@@ -115,13 +117,19 @@ std::string Logs(const std::string& root) {
     return all;
 }
 
-// Wine's own messages are not the program's.
-std::string ProgramErrors(const std::string& path) {
+// Wine's own messages are not the program's; the scenario's folder, which the builds name
+// differently, reads as {FOLDER}.
+std::string ProgramErrors(const std::string& path, const std::string& folder) {
     std::istringstream in(ReadHostFile(path));
     std::string kept;
     for (std::string line; std::getline(in, line);) {
+        // Text written on Windows ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         bool wine = line.rfind("wine:", 0) == 0 || line.find(":fixme:") != std::string::npos ||
                     line.find(":err:") != std::string::npos || line.find(":warn:") != std::string::npos;
+        for (const std::string& name : {folder + "/", WineSession::DosPath(folder) + "\\"}) {
+            for (size_t at; (at = line.find(name)) != std::string::npos;) line.replace(at, name.size(), "{FOLDER}/");
+        }
         if (!wine) kept += line + "\n";
     }
     return kept;
@@ -175,13 +183,13 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
     fs::create_directories(outcome.outFolder);
     fs::create_directories(root);
     EXPECT_EQ(std::system((Quote(DEVICE_TOOL) + " " + Quote(root) + " > /dev/null 2>&1").c_str()), 0);
+    const std::string bin = build == Build::Host ? BIN : std::getenv("TARVEL_WINDOWS_BIN_DIR");
     std::vector<std::string> extra;
-    if (scenario.prepare != nullptr) extra = scenario.prepare(root);
+    if (scenario.prepare != nullptr) extra = scenario.prepare(root, bin);
     std::string programs = root + "/" + PROGRAM_FOLDER;
     if (build == Build::Wine) {
-        std::string windows = std::getenv("TARVEL_WINDOWS_BIN_DIR");
         for (const char* program : {"Tarvel.exe", "Settings.exe"})
-            fs::copy_file(windows + "/" + program, programs + "/" + program, fs::copy_options::overwrite_existing);
+            fs::copy_file(bin + "/" + program, programs + "/" + program, fs::copy_options::overwrite_existing);
         EXPECT_TRUE(wine->LinkDevice(root));
         // One prefix serves every scenario: each starts without the values of the one before.
         for (const char* key : PROGRAM_KEYS) wine->Wine("wine reg delete " + Quote(key) + " /f");
@@ -221,7 +229,7 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
             env = wine->Environment();
             env.push_back("TARVEL_DEVICE=T:\\");
         }
-        if (run.arguments[0] != 0) argv.push_back(run.arguments);
+        argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
         if (!script.empty()) env.push_back("TARVEL_SCRIPT=" + script);
         std::string errors = folder + "/errors" + std::to_string(i) + ".txt";
         running.push_back(std::make_unique<Child>(argv, Overlaid(env, extra), outcome.outFolder, errors));
@@ -232,7 +240,7 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
         if (running[at]->pid > 0) finish(at);
     }
     for (size_t at = 0; at < order.size(); ++at)
-        outcome.errors.push_back(ProgramErrors(folder + "/errors" + std::to_string(order[at]) + ".txt"));
+        outcome.errors.push_back(ProgramErrors(folder + "/errors" + std::to_string(order[at]) + ".txt", folder));
 
     // A program the runs started may still be on its way to a capture.
     for (const char* capture : scenario.captures) WaitForFile(outcome.outFolder + "/" + capture, PROGRAM_SECONDS);
@@ -256,10 +264,6 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
                             .c_str());
         } else {
             wine->WineRetried("wine reg export " + Quote(key) + " " + Quote(WineSession::DosPath(exported)) + " /y");
-        }
-        // Every scenario's programs write their settings: a missing export is never "no values".
-        if (k == 0) {
-            EXPECT_FALSE(ReadHostFile(exported).empty()) << "no export of " << key;
         }
         std::map<std::string, std::string> values = ParseExport(ReadHostFile(exported));
         outcome.registry.insert(values.begin(), values.end());

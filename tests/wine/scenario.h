@@ -27,7 +27,7 @@ struct Value {
 // Capture names are relative: each build captures into its own folder.
 struct Run {
     const char* program = "";    // in the device's program folder
-    const char* arguments = "";  // one argument or none
+    std::vector<const char*> arguments = {};
     const char* script = "";
     bool background = false;     // runs on while the next steps start
     const char* after = "";      // a capture of an earlier run that must exist before this step
@@ -39,11 +39,17 @@ struct Scenario {
     std::vector<Run> runs;
     std::vector<const char*> captures;
     std::vector<Value> values = {};  // set before the first run
-    // Lays out more of the device, alike for both builds; returns environment entries the runs get.
-    std::vector<std::string> (*prepare)(const std::string& root) = nullptr;
+    // Lays out more of the device, alike for both builds (bin: the folder of the build's programs);
+    // returns environment entries the runs get.
+    std::vector<std::string> (*prepare)(const std::string& root, const std::string& bin) = nullptr;
     bool portraitOnly = false;  // taps below a landscape screen's 240 units
 };
+
+// Applications of 50 rows more, long enough to fling or tilt: a preparation of launcher scenarios.
+std::vector<std::string> LongApplications(const std::string& root, const std::string& bin);
 
 std::vector<Scenario> LauncherScenarios();
 std::vector<Scenario> SettingsScenarios();
 std::vector<Scenario> StatusScenarios();
+std::vector<Scenario> DeviceLibraryScenarios();
+std::vector<Scenario> PeerScenarios();

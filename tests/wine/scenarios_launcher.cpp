@@ -14,15 +14,8 @@ void WriteShortcut(const std::string& path, const std::string& target) {
     WriteHostFile(path, std::to_string(target.size()) + "#" + target);
 }
 
-// Applications of 50 rows more, long enough to fling.
-std::vector<std::string> LongApplications(const std::string& root) {
-    for (int i = 10; i < 60; ++i)
-        WriteShortcut(root + APPLICATIONS + "Extra " + std::to_string(i) + ".lnk", "\\Windows\\cprog.exe");
-    return {};
-}
-
 // Applications of 3000 shortcuts, written in the reverse of their order.
-std::vector<std::string> LargeApplications(const std::string& root) {
+std::vector<std::string> LargeApplications(const std::string& root, const std::string&) {
     for (int i = 0; i < 3000; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "App %04d.lnk", 2999 - i);
@@ -33,7 +26,7 @@ std::vector<std::string> LargeApplications(const std::string& root) {
 
 // A dialer beside the launcher's folder, which notes its starts and the folder it works in: the
 // launcher's own, as the platform starts programs.
-std::vector<std::string> Dialer(const std::string& root) {
+std::vector<std::string> Dialer(const std::string& root, const std::string&) {
     WriteHostFile(root + "/Program Files/Callisk/Callisk.exe",
                   "#!/bin/sh\nprintf 'callisk %s in %s\\n' \"$*\" \"$(basename \"$PWD\")\" >> \"$(dirname \"$0\")/callisk.log\"\n",
                   true);
@@ -50,6 +43,12 @@ const char* const FLING =
 
 }  // namespace
 
+std::vector<std::string> LongApplications(const std::string& root, const std::string&) {
+    for (int i = 10; i < 60; ++i)
+        WriteShortcut(root + APPLICATIONS + "Extra " + std::to_string(i) + ".lnk", "\\Windows\\cprog.exe");
+    return {};
+}
+
 std::vector<Scenario> LauncherScenarios() {
     return {
         {"LauncherFirstRun", {{.program = "Tarvel.exe", .script = "wait 500\ncapture apps.png\nquit\n"}}, {"apps.png"}},
@@ -57,7 +56,7 @@ std::vector<Scenario> LauncherScenarios() {
          {{.program = "Tarvel.exe",
            .script = "wait 500\ncapture before.png\nsleep 6000\nwait 500\ncapture after.png\nquit\n",
            .background = true},
-          {.program = "Tarvel.exe", .arguments = "-system", .after = "before.png"}},
+          {.program = "Tarvel.exe", .arguments = {"-system"}, .after = "before.png"}},
          {"before.png", "after.png"}},
         // System Tools, then its second row: Phone, the stand-in \Windows\cprog.exe.
         {"ATapOnARowStartsItsProgram",

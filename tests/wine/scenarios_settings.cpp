@@ -12,7 +12,7 @@ const char* const SETTINGS_KEY = "HKCU\\Software\\Morvane\\Tarvel";
 
 // Stands in for the desktop's opener of web addresses, on the path of both builds' runs: it notes
 // each address it is given in the device.
-std::vector<std::string> WebOpener(const std::string& root) {
+std::vector<std::string> WebOpener(const std::string& root, const std::string&) {
     std::string folder = root + ".opener";
     WriteHostFile(folder + "/xdg-open", "#!/bin/sh\nprintf 'opened %s\\n' \"$*\" >> " + Quote(root + "/Windows/opened.log") + "\n",
                true);
