@@ -40,15 +40,7 @@ std::vector<Scenario> AllScenarios() {
     return all;
 }
 
-// At scale 1 the 480-wide skin is halved with StretchBlt and the fonts are small; both are drawn
-// differently by the host for now. Those pictures' differences are reported, and fail the test
-// only with TARVEL_WINE_STRICT=1.
-bool Strict(const Screen& screen) {
-    const char* strict = std::getenv("TARVEL_WINE_STRICT");
-    return screen.Scale() > 1 || (strict != nullptr && std::string(strict) == "1");
-}
-
-void CompareOutcomes(const Scenario& scenario, const Screen& screen, const Outcome& host, const Outcome& windows) {
+void CompareOutcomes(const Scenario& scenario, const Outcome& host, const Outcome& windows) {
     EXPECT_EQ(host.exits, windows.exits) << "exit codes";
     EXPECT_EQ(host.errors, windows.errors) << "standard error";
     EXPECT_EQ(host.registry, windows.registry) << "registry values";
@@ -69,11 +61,7 @@ void CompareOutcomes(const Scenario& scenario, const Screen& screen, const Outco
         int text = 0;
         std::string report;
         for (const std::string& fault : PictureDifferences(a, b, &text)) report += "\n  " + fault;
-        if (Strict(screen)) {
-            EXPECT_TRUE(report.empty()) << "pixels outside text differ:" << report;
-        } else if (!report.empty()) {
-            std::printf("%s %s: known difference at scale 1:%s\n", scenario.name, capture, report.c_str());
-        }
+        EXPECT_TRUE(report.empty()) << "pixels outside text differ:" << report;
     }
 }
 
@@ -114,7 +102,7 @@ TEST_P(WineComparison, EveryScenarioLeavesTheSameOutcomeOnBothBuilds) {
         std::string here = folder + "/" + scenario.name;
         Outcome host = RunScenario(Build::Host, scenario, screen, here + "/host", nullptr);
         Outcome windowsRun = RunScenario(Build::Wine, scenario, screen, here + "/wine", &wine);
-        CompareOutcomes(scenario, screen, host, windowsRun);
+        CompareOutcomes(scenario, host, windowsRun);
     }
 }
 
