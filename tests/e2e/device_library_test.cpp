@@ -81,8 +81,8 @@ TEST_F(DeviceLibraryTest, WheelStepsFromTheEnvironmentMoveTheSelection) {
     EXPECT_TRUE(ListRowsEqual(still, turned, third + ROW + 1, LIST_BOTTOM));
 }
 
-// A slow drag hands over to a fling too slow to move on by itself; with tilt scrolling started as
-// the sensor opened, the readings 10 degrees down from the reference carry the list further.
+// Tilt scrolling started as the sensor opened, then the device held 20 degrees down from the
+// reference: once the first page has slid in, the list moves by itself; a level device leaves it.
 TEST_F(DeviceLibraryTest, TiltFromTheEnvironmentCarriesTheList) {
     for (int i = 10; i < 50; ++i) {
         std::string target = "\\Windows\\cprog.exe";
@@ -96,16 +96,13 @@ TEST_F(DeviceLibraryTest, TiltFromTheEnvironmentCarriesTheList) {
         bool movesOn;
     } rows[] = {
         {"level", {}, false},
-        {"tilted", {"TARVEL_TILT_START=0x5100", "TARVEL_TILT_ANGLES=40,30,30,30,40"}, true},
+        {"tilted", {"TARVEL_TILT_START=0x5100", "TARVEL_TILT_ANGLES=20,0"}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string released = Here(std::string(row.name) + "-released.png");
         std::string later = Here(std::string(row.name) + "-later.png");
-        ASSERT_EQ(Run("wait 500\ndown 120 200\nwait 1000\nmove 120 150\nup 120 150\ncapture " + released +
-                          "\nwait 3000\ncapture " + later + "\nquit\n",
-                      row.env),
-                  0);
+        ASSERT_EQ(Run("wait 500\ncapture " + released + "\nwait 1000\ncapture " + later + "\nquit\n", row.env), 0);
         Picture a = ReadPicture(released), b = ReadPicture(later);
         ASSERT_GT(a.width, 0);
         ASSERT_GT(b.width, 0);
