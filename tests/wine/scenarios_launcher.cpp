@@ -85,11 +85,12 @@ std::vector<Scenario> LauncherScenarios() {
          {},
          Dialer},
         // Taps on the strip's service zone switch the service; the title follows, also when
-        // another program switches it.
+        // another program switches it. The title is drawn when the registry's notice of the new
+        // value arrives, which takes real time on Windows: each capture comes after a sleep.
         {"TapsSwitchTheDialerServiceAndTheStripFollows",
          {{.program = "Tarvel.exe",
-           .script = "wait 500\ncapture s-0.png\ntap @60 @8\nwait 100\ncapture s-1.png\nsleep 1000\n"
-                     "tap @60 @8\nwait 100\ncapture s-2.png\nsleep 4000\nwait 100\ncapture s-3.png\nquit\n",
+           .script = "wait 500\ncapture s-0.png\ntap @60 @8\nsleep 1000\nwait 100\ncapture s-1.png\n"
+                     "tap @60 @8\nsleep 1000\nwait 100\ncapture s-2.png\nsleep 4000\nwait 100\ncapture s-3.png\nquit\n",
            .background = true},
           {.after = "s-2.png", .change = {"HKCU\\Software\\Orbelin\\Callisk", "service", "REG_SZ", "1"}}},
          {"s-0.png", "s-1.png", "s-2.png", "s-3.png"},
