@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/host/internal/surface.h"
 #include "win32.h"
 
 namespace {

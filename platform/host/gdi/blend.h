@@ -45,34 +45,3 @@ inline void BlendRowConstant(uint32_t* dst, const uint32_t* src, size_t count, u
 #endif
     for (; i < count; ++i) dst[i] = BlendPixel(src[i], dst[i], a);
 }
-
-// dst[i] = color over dst[i] at the coverage of pixel i (text).
-inline void BlendRowCoverage(uint32_t* dst, uint32_t color, const uint8_t* coverage, size_t count) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    __m128i s = _mm_set1_epi32(static_cast<int>(color));
-    for (; i + 4 <= count; i += 4) {
-        uint32_t four;
-        __builtin_memcpy(&four, coverage + i, 4);
-        if (four == 0) continue;
-        if (four == 0xFFFFFFFFu) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-            continue;
-        }
-        __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);  // c0..c3 as 16 bits
-        __m128i pairs = _mm_unpacklo_epi16(c, c);                                       // c0 c0 c1 c1 c2 c2 c3 c3
-        __m128i aLow = _mm_unpacklo_epi32(pairs, pairs);                                // c0 x4, c1 x4
-        __m128i aHigh = _mm_unpackhi_epi32(pairs, pairs);                               // c2 x4, c3 x4
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend_detail::Mix4(s, d, aLow, aHigh));
-    }
-#endif
-    for (; i < count; ++i) {
-        uint32_t c = coverage[i];
-        if (c == 255)
-            dst[i] = color;
-        else if (c)
-            dst[i] = BlendPixel(color, dst[i], c);
-    }
-}

@@ -178,8 +178,9 @@ bool HasStrike(FT_Face face, int ppem) {
 }
 
 // Sizes the face and fills the cell metrics; false when the font cannot be sized. As on the
-// device, the em is a whole number of pixels: for a positive LOGFONTW height the largest whose
-// rounded win ascent and descent fit in it, so the cell may come out a pixel shorter than asked.
+// device, the em is a whole number of pixels: for a positive LOGFONTW height the one nearest the
+// cell's share, less a pixel while its rounded win ascent and descent overfill the cell, so the
+// cell may come out a pixel shorter than asked.
 bool SizeFace(FontFace* font, FT_Face face, LONG height) {
     TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));

@@ -7,7 +7,6 @@
 #  include <emmintrin.h>
 #endif
 
-
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
 
@@ -51,7 +50,8 @@ inline uint8_t BlendChannel(uint32_t text, uint32_t ground, int level) {
 }
 
 // Every blend of one text colour, per channel, level and ground: a run's grey pixels are then
-// three look-ups each. The few colours a program draws in stay made.
+// three look-ups each. The few colours a program draws in stay made; text is drawn under fontLock,
+// which guards them.
 struct TextBlend {
     uint32_t color;
     bool made;
