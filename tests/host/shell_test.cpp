@@ -192,6 +192,26 @@ TEST(Processes, AStartedProgramWorksInItsStartersFolderUnlessGivenOne) {
     }
 }
 
+// A working folder that is missing, a file, or a program found by its name is not found, and
+// nothing starts.
+TEST(Processes, AWorkingFolderThatIsNoFolderIsNotFound) {
+    TempDevice device;
+    InstallScript(device, "Windows/where.exe", "#!/bin/sh\npwd >> \"$TARVEL_DEVICE/where.txt\"\n");
+    device.WriteFile("Windows/Start Menu/where.lnk", "17#\\Windows\\where.exe");
+    for (const WCHAR* folder : {u"\\Missing", u"\\Windows\\where.exe", u"where.exe"}) {
+        SCOPED_TRACE(HostToUtf8(folder));
+        SHELLEXECUTEINFO info = {};
+        info.cbSize = sizeof info;
+        info.lpFile = u"\\Windows\\Start Menu\\where.lnk";
+        info.lpDirectory = folder;
+        SetLastError(0);
+        EXPECT_FALSE(ShellExecuteExW(&info));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+        EXPECT_EQ(reinterpret_cast<intptr_t>(info.hInstApp), 3);
+    }
+    EXPECT_EQ("", device.ReadFile("where.txt"));
+}
+
 TEST(Shortcuts, TheTextIsTrustedNotTheCount) {
     TempDevice device;
     InstallScript(device, "Program Files/Samples/mark er.sh");

@@ -108,7 +108,8 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     std::string folder;
     if (info->lpDirectory != nullptr && info->lpDirectory[0] != 0) {
         folder = ResolveExisting(info->lpDirectory);
-        if (folder.empty()) {
+        struct stat folderInfo;
+        if (folder.empty() || stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
             info->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_PNF);
             SetLastError(ERROR_PATH_NOT_FOUND);
             return FALSE;
