@@ -17,7 +17,10 @@ inline std::vector<long> ScriptedList(const char* name) {
     for (;;) {
         char* end = nullptr;
         errno = 0;
-        long value = std::strtol(at, &end, 0);
+        // Base 16 only after 0x: base 0 would read a leading zero as octal.
+        const char* digits = *at == '-' ? at + 1 : at;
+        int base = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
+        long value = std::strtol(at, &end, base);
         if (end == at || errno != 0 || (*end != ',' && *end != '\0')) {
             std::fprintf(stderr, "%s: not a list of numbers: %s\n", name, text);
             std::fflush(stderr);
