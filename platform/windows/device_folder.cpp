@@ -41,10 +41,7 @@ std::wstring FromUnix(const std::wstring& path) {
     static ToDos toDos = reinterpret_cast<ToDos>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
     if (toDos == NULL) return path;
-    int n = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, NULL, 0, NULL, NULL);
-    std::vector<char> utf8(n > 0 ? n : 1, 0);
-    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), n, NULL, NULL);
-    WCHAR* dos = toDos(utf8.data());
+    WCHAR* dos = toDos(TarvelUtf8(path).c_str());
     if (dos == NULL) return path;
     std::wstring result = dos;
     HeapFree(GetProcessHeap(), 0, dos);
@@ -59,6 +56,13 @@ std::wstring TarvelEnvironment(const WCHAR* name) {
     std::vector<WCHAR> text(n, 0);
     GetEnvironmentVariableW(name, text.data(), n);
     return text.data();
+}
+
+std::string TarvelUtf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, NULL, NULL);
+    return out;
 }
 
 std::wstring TarvelStartedIn() {

@@ -8,21 +8,11 @@
 
 #include "platform/windows/run_setup.h"
 
-namespace {
-
-std::string Utf8(LPCWSTR text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, NULL, 0, NULL, NULL);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, NULL, NULL);
-    return out;
-}
-
-}  // namespace
-
 int TarvelMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (TarvelEnvironment(L"TARVEL_SCRIPT").empty()) return ::MessageBoxW(owner, text, caption, type);
     // The platform's own box says "Error" when it is given no caption.
-    std::fprintf(stderr, "%s: %s\n", Utf8(caption ? caption : L"Error").c_str(), Utf8(text ? text : L"").c_str());
+    std::fprintf(stderr, "%s: %s\n", TarvelUtf8(caption ? caption : L"Error").c_str(),
+                 TarvelUtf8(text ? text : L"").c_str());
     std::fflush(stderr);
     return IDOK;
 }

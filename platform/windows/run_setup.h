@@ -14,6 +14,8 @@ std::wstring TarvelHostPath(const std::wstring& path);
 std::wstring TarvelStartedIn();
 // Text from the environment as UTF-16; empty when the variable is unset.
 std::wstring TarvelEnvironment(const WCHAR* name);
+// UTF-16 text as UTF-8.
+std::string TarvelUtf8(const std::wstring& text);
 
 // Top-level windows of this thread that ask for no caption get none, as on the device.
 void TarvelUseDeviceWindowLook();

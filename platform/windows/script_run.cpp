@@ -43,13 +43,6 @@ LONG TicksUntil(DWORD due, DWORD now) { return static_cast<LONG>(due - now); }
 
 bool IsScriptThread() { return script.loaded && script.thread == GetCurrentThreadId(); }
 
-std::string Narrow(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, NULL, NULL);
-    return out;
-}
-
 std::wstring Widen(const std::string& text) {
     int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, NULL, 0);
     std::wstring out(n > 0 ? n - 1 : 0, L'\0');
@@ -66,14 +59,14 @@ struct StartUp {
         if (named.empty()) return;
         std::wstring path = TarvelHostPath(named);
         std::string error;
-        if (!ParseScriptFile(Narrow(path), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+        if (!ParseScriptFile(TarvelUtf8(path), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                              &script.run.steps, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::fflush(stderr);
             ExitProcess(2);
         }
         script.loaded = true;
-        script.run.path = Narrow(path);
+        script.run.path = TarvelUtf8(path);
     }
 };
 
