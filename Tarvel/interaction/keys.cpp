@@ -51,7 +51,8 @@ void StepDown(bool groupStep) {
 LRESULT CALLBACK OnKeyDown(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
     if (pageTransition.active) return 0;
     if (scrollState.scrollActive) {
-        KillTimer(window, TIMER_KINETIC);
+        // A key ends the fling's speed; tilt scrolling that is on still needs the timer.
+        if (!scrollState.tiltActive) KillTimer(window, TIMER_KINETIC);
         scrollState.velocity = 0.0;
         scrollState.scrollActive = false;
     }

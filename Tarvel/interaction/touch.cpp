@@ -115,7 +115,8 @@ LRESULT CALLBACK OnLButtonDown(HWND window, UINT, WPARAM, LPARAM lParam) {
     scrollState.buttonDown = true;
 
     if (scrollState.scrollActive && PtInRect(&screenLayout.listRect, p)) {
-        KillTimer(window, TIMER_KINETIC);
+        // The press ends the fling's speed; tilt scrolling that is on goes on under the finger.
+        if (!scrollState.tiltActive) KillTimer(window, TIMER_KINETIC);
         KillTimer(window, TIMER_SCROLL_TO);
         double speed = scrollState.velocity;
         scrollState.velocity = 0.0;

@@ -12,6 +12,7 @@
 #include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/interaction/scroll_state.h"
 #include "Tarvel/interaction/wheel_tilt.h"
+#include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/shell/message_map.h"
 #include "Tarvel/shell/navigation.h"
 
@@ -219,6 +220,40 @@ TEST_F(WheelTiltTest, TiltScrollingGoesOnAfterAScrollTo) {
     SetAngle(30);
     HostAdvance(110);
     EXPECT_LT(Scroll(), 800 - 5);
+}
+
+// A key or a press that stops a fling leaves tilt scrolling that is on running.
+TEST_F(WheelTiltTest, AKeyOrAPressStopsTheFlingButNotTheTilt) {
+    Install("HTCSensorSDK.dll", "HTCSensorSDK.dll");
+    Start();
+    const RECT& list = screenLayout.listRect;
+    struct Stop {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } stops[] = {
+        {"a key", WM_KEYDOWN, VK_DOWN, 1},
+        {"a press in the list", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((list.left + list.right) / 2, (list.top + list.bottom) / 2)},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        Scroll() = 1000;
+        SetAngle(0);
+        Tilt(0x5100);
+        // A fling in progress, driven by the timer tilt scrolling set.
+        scrollState.scrollActive = true;
+        scrollState.velocity = 0.5;
+        SendMessageW(window, stop.message, stop.wParam, stop.lParam);
+        EXPECT_EQ(scrollState.velocity, 0.0);
+        LONG stopped = Scroll();
+        SetAngle(30);
+        HostAdvance(110);
+        EXPECT_LT(Scroll(), stopped - 5);
+        SendMessageW(window, WM_LBUTTONUP, 0, stop.lParam);
+        Tilt(0x0001);
+        HostAdvance(20000);
+    }
 }
 
 }  // namespace
