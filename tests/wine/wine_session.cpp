@@ -1,6 +1,7 @@
 #include "wine_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@ const int WINE_CALL_SECONDS = 60;
 
 namespace {
 const int WINE_BOOT_SECONDS = 180;
+const int XVFB_START_MS = 30000;
 }
 
 WineSession::WineSession(const std::string& folder, int width, int height) : folder_(folder) {
@@ -27,8 +29,9 @@ WineSession::WineSession(const std::string& folder, int width, int height) : fol
     close(fds[1]);
     std::string number;
     char c;
-    // The server writes its display number once it accepts clients.
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    // The server writes its display number once it accepts clients; one that never does fails the run.
+    pollfd ready = {fds[0], POLLIN, 0};
+    while (poll(&ready, 1, XVFB_START_MS) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) return;
     display_ = ":" + number;
