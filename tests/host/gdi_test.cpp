@@ -639,6 +639,13 @@ TEST_F(GdiText, OpaqueFillsClippingAndBackgroundMode) {
     EXPECT_LT(ink.right, 26);
     EXPECT_GE(ink.top, 4);
     EXPECT_LT(ink.bottom, 14);
+    // A line starting far left of the clip: its first glyphs lie wholly outside and are skipped.
+    canvas.Fill(RGB(0, 0, 0));
+    ExtTextOutW(canvas.dc, -60, 0, ETO_CLIPPED, &clip, u"WWWWWWWWWW", 10, nullptr);
+    ink = FindInk(canvas, RGB(0, 0, 0), RGB(255, 255, 255));
+    ASSERT_TRUE(ink.Any());
+    EXPECT_GE(ink.left, 12);
+    EXPECT_LT(ink.right, 26);
 
     // OPAQUE background mode fills the text cell.
     canvas.Fill(RGB(0, 0, 0));

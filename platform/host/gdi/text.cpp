@@ -192,9 +192,10 @@ void DrawGlyph(HostSurface* surface, const RECT& clip, const Glyph& glyph, long 
     long long left = penX + glyph.left, top = baseline - glyph.top;
     long long x0 = std::max<long long>(left, clip.left), x1 = std::min<long long>(left + glyph.width, clip.right);
     long long y0 = std::max<long long>(top, clip.top), y1 = std::min<long long>(top + glyph.rows, clip.bottom);
+    if (x1 <= x0) return;  // wholly beside the clip: x0 - left would index past the glyph's rows
     for (long long y = y0; y < y1; ++y) {
         const uint8_t* cover = &glyph.coverage[static_cast<size_t>((y - top) * glyph.width + (x0 - left))];
-        if (x1 > x0) BlendTextRow(surface->pixels + y * surface->pitch + x0, ink, cover, static_cast<size_t>(x1 - x0));
+        BlendTextRow(surface->pixels + y * surface->pitch + x0, ink, cover, static_cast<size_t>(x1 - x0));
     }
 }
 
