@@ -82,10 +82,10 @@ void BM_TextTahoma40(benchmark::State& state) {
     SetTextColor(frame.dc, RGB(255, 255, 255));
     SetTextAlign(frame.dc, TA_LEFT | TA_TOP);
     static const WCHAR* const LINES[] = {TEXT("Phone Messages Mail "), TEXT("Calendar Contacts Ab"),
-                                         TEXT("Settings Wi-Fi 12:45"), TEXT("Internet Explorer Go"),
+                                         TEXT("Settings Wi-Fi 12:45"), TEXT("Web Browser Pages Go"),
                                          TEXT("Pictures and Videos "), TEXT("Music Player Radio 9"),
-                                         TEXT("Tasks Notes Calcular"), TEXT("Games Solitaire Tile"),
-                                         TEXT("File Explorer Docume"), TEXT("Bluetooth Manager XY"),
+                                         TEXT("Tasks Notes Calcular"), TEXT("Games Cards Puzzle 5"),
+                                         TEXT("File Manager Documen"), TEXT("Bluetooth Manager XY"),
                                          TEXT("Alarms Clock Timer 7"), TEXT("Voice Recorder Mic 3"),
                                          TEXT("Search Help Welcome!")};
     auto draw = [&] {

@@ -726,7 +726,7 @@ TEST(GdiFont, MissingFaceFallsBackToAnotherFont) {
 
 // ---- PNG ----
 
-struct PngSpec {
+struct PngKind {
     const char* name;
     int colorType;
     int depth;
@@ -736,7 +736,7 @@ struct PngSpec {
 // Writes a w x h PNG whose pixel (x, y) has the colour Expected(x, y) (grey pictures: its red).
 COLORREF Expected(int x, int y) { return RGB(x * 40 % 256, y * 50 % 256, (x + y) * 30 % 256); }
 
-bool WritePng(const std::string& path, const PngSpec& spec, int w, int h) {
+bool WritePng(const std::string& path, const PngKind& kind, int w, int h) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -747,11 +747,11 @@ bool WritePng(const std::string& path, const PngSpec& spec, int w, int h) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, w, h, spec.depth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, w, h, kind.depth, kind.colorType,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+    if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < w * h; ++i) {
             COLORREF c = Expected(i % w, i / w);
             palette.push_back(png_color{GetRValue(c), GetGValue(c), GetBValue(c)});
@@ -759,16 +759,16 @@ bool WritePng(const std::string& path, const PngSpec& spec, int w, int h) {
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
     png_write_info(png, info);
-    int channels = spec.colorType == PNG_COLOR_TYPE_RGB ? 3 : spec.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                 : spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
-    int bytes = spec.depth / 8;
+    int channels = kind.colorType == PNG_COLOR_TYPE_RGB ? 3 : kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                 : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    int bytes = kind.depth / 8;
     std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(static_cast<size_t>(w) * channels * bytes));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             COLORREF c = Expected(x, y);
             int values[4] = {GetRValue(c), GetGValue(c), GetBValue(c), 77};
-            if (spec.colorType == PNG_COLOR_TYPE_PALETTE) values[0] = y * w + x;
-            if (spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) values[1] = 77;
+            if (kind.colorType == PNG_COLOR_TYPE_PALETTE) values[0] = y * w + x;
+            if (kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) values[1] = 77;
             for (int ch = 0; ch < channels; ++ch) {
                 png_byte* at = &rows[y][(static_cast<size_t>(x) * channels + ch) * bytes];
                 if (bytes == 2) {
@@ -791,7 +791,7 @@ bool WritePng(const std::string& path, const PngSpec& spec, int w, int h) {
 TEST(GdiPng, EveryKindDecodesToTheSamePixels) {
     TempDevice device;
     const int w = 7, h = 5;
-    PngSpec specs[] = {{"rgb", PNG_COLOR_TYPE_RGB, 8, false},
+    PngKind kinds[] = {{"rgb", PNG_COLOR_TYPE_RGB, 8, false},
                        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},
                        {"palette", PNG_COLOR_TYPE_PALETTE, 8, false},
                        {"grey", PNG_COLOR_TYPE_GRAY, 8, false},
@@ -799,12 +799,12 @@ TEST(GdiPng, EveryKindDecodesToTheSamePixels) {
                        {"rgb16", PNG_COLOR_TYPE_RGB, 16, false},
                        {"grey16", PNG_COLOR_TYPE_GRAY, 16, false},
                        {"interlaced", PNG_COLOR_TYPE_RGB, 8, true}};
-    for (const PngSpec& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        std::string file = std::string("Pictures/") + spec.name + ".png";
+    for (const PngKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::string file = std::string("Pictures/") + kind.name + ".png";
         device.WriteFile(file, "");
-        ASSERT_TRUE(WritePng(device.Path(file), spec, w, h));
-        std::u16string cePath = u"\\Pictures\\" + std::u16string(spec.name, spec.name + std::strlen(spec.name)) + u".png";
+        ASSERT_TRUE(WritePng(device.Path(file), kind, w, h));
+        std::u16string cePath = u"\\Pictures\\" + std::u16string(kind.name, kind.name + std::strlen(kind.name)) + u".png";
         HBITMAP bitmap = SHLoadImageFile(cePath.c_str());
         ASSERT_NE(bitmap, nullptr);
         BITMAP info{};
@@ -813,7 +813,7 @@ TEST(GdiPng, EveryKindDecodesToTheSamePixels) {
         EXPECT_EQ(info.bmHeight, h);
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, bitmap);
-        bool grey = spec.colorType == PNG_COLOR_TYPE_GRAY || spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+        bool grey = kind.colorType == PNG_COLOR_TYPE_GRAY || kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 BYTE r = GetRValue(Expected(x, y));
@@ -831,7 +831,7 @@ TEST(GdiPng, EveryKindDecodesToTheSamePixels) {
 TEST(GdiPng, BadPicturesGiveNoBitmap) {
     TempDevice device;
     device.WriteFile("good.png", "");
-    ASSERT_TRUE(WritePng(device.Path("good.png"), PngSpec{"rgb", PNG_COLOR_TYPE_RGB, 8, false}, 64, 64));
+    ASSERT_TRUE(WritePng(device.Path("good.png"), PngKind{"rgb", PNG_COLOR_TYPE_RGB, 8, false}, 64, 64));
     std::string good = device.ReadFile("good.png");
     ASSERT_GT(good.size(), 100u);
     ASSERT_NE(SHLoadImageFile(u"\\good.png"), nullptr);
