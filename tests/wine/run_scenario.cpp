@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/host/internal/utf.h"
 #include "process.h"
 #include "wine_session.h"
 
@@ -138,23 +140,11 @@ std::string ProgramErrors(const std::string& path, const std::string& folder) {
 }  // namespace
 
 std::map<std::string, std::string> ParseExport(const std::string& bytes) {
-    std::string text;
+    std::string text = bytes;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-            if (unit < 0x80) {
-                text += static_cast<char>(unit);
-            } else if (unit < 0x800) {
-                text += static_cast<char>(0xC0 | (unit >> 6));
-                text += static_cast<char>(0x80 | (unit & 0x3F));
-            } else {
-                text += static_cast<char>(0xE0 | (unit >> 12));
-                text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                text += static_cast<char>(0x80 | (unit & 0x3F));
-            }
-        }
-    } else {
-        text = bytes;
+        std::u16string units((bytes.size() - 2) / 2, u'\0');
+        std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
+        text = HostToUtf8(units.c_str(), units.size());
     }
     std::map<std::string, std::string> values;
     std::istringstream in(text);
