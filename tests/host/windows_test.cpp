@@ -1,4 +1,4 @@
-// The windows module driven as a program drives it: a window procedure that records what reaches
+// The windowing module driven as a program drives it: a window procedure that records what reaches
 // it, the queue pumped with the virtual clock and the headless presenter.
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "launcher_window_fixture.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/window_state.h"
 #include "Tarvel/catalogue/launching.h"
 #include "Tarvel/interaction/touch.h"
 #include "Tarvel/shell/commands.h"

@@ -10,9 +10,9 @@
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/script/script.h"
-#include "platform/host/windows/presenter.h"
-#include "platform/host/windows/remote.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/remote.h"
+#include "platform/host/windowing/window_state.h"
 
 namespace {
 

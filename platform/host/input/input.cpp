@@ -1,7 +1,7 @@
 // The stylus and the keys, queued as input messages of the window they belong to.
 #include "platform/host/input/input.h"
 
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/window_state.h"
 
 namespace {
 

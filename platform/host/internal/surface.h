@@ -1,5 +1,5 @@
 // Owner: gdi. A 32-bit pixel surface (0x00RRGGBB per pixel, top-down) and the device contexts on
-// it. The windows module gives each top-level window a client-sized surface and hands out DCs on
+// it. The windowing module gives each top-level window a client-sized surface and hands out DCs on
 // it (GetDC, BeginPaint); the presenters read surfaces to show and capture the screen.
 #pragma once
 #include <cstdint>
@@ -21,7 +21,7 @@ void HostDeleteSurfaceDC(HDC dc);
 HostSurface* HostSurfaceOfDC(HDC dc);
 // The pixels of a bitmap (e.g. to fill one that SHLoadImageFile decodes); null for none.
 HostSurface* HostSurfaceOfBitmap(HBITMAP bitmap);
-// The screen size in pixels: what the windows module set, else TARVEL_SCREEN ("480x640"),
+// The screen size in pixels: what the windowing module set, else TARVEL_SCREEN ("480x640"),
 // else 240x320.
 void HostScreenSize(int* width, int* height);
 void HostSetScreenSize(int width, int height);

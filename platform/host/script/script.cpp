@@ -12,7 +12,7 @@
 #include "platform/host/input/input.h"
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/png_write.h"
-#include "platform/host/windows/loop_wait.h"
+#include "platform/host/windowing/loop_wait.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "platform/host/api/kernel.h"
-#include "platform/host/windows/loop_wait.h"
-#include "platform/host/windows/remote.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/loop_wait.h"
+#include "platform/host/windowing/remote.h"
+#include "platform/host/windowing/window_state.h"
 
 namespace {
 

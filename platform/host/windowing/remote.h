@@ -1,4 +1,4 @@
-// Windows of other processes of the same user on the same device, as the windows module sees
+// Windows of other processes of the same user on the same device, as the windowing module sees
 // them (implemented in ipc/). A remote window has a local stand-in handle.
 #pragma once
 

@@ -2,7 +2,7 @@
 // events and the scripted input (loop.cpp, script/).
 #pragma once
 
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/window_state.h"
 
 // Runs what became ready without waiting: watched descriptors, SDL events, a pending present.
 void HostServiceSources(HostMessageQueue* queue);

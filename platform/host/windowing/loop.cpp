@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/host/internal/loop.h"
-#include "platform/host/windows/loop_wait.h"
-#include "platform/host/windows/presenter.h"
+#include "platform/host/windowing/loop_wait.h"
+#include "platform/host/windowing/presenter.h"
 
 namespace {
 

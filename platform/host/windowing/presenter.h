@@ -1,7 +1,7 @@
 // The presenters: nothing (headless) or an SDL window showing the composed screen.
 #pragma once
 
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/window_state.h"
 
 // Shows the screen when something changed (SDL; headless shows nothing). Opens the SDL window on
 // first use once a window of ours is shown.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/host/api/gdi.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/window_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/script/script.h"
-#include "platform/host/windows/loop_wait.h"
-#include "platform/host/windows/presenter.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/loop_wait.h"
+#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/window_state.h"
 
 namespace {
 

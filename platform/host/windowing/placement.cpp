@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "platform/host/internal/utf.h"
-#include "platform/host/windows/presenter.h"
-#include "platform/host/windows/remote.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/remote.h"
+#include "platform/host/windowing/window_state.h"
 
 namespace {
 

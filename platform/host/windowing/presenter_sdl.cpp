@@ -12,8 +12,8 @@
 #include "platform/host/api/kernel.h"
 #include "platform/host/input/input.h"
 #include "platform/host/internal/utf.h"
-#include "platform/host/windows/loop_wait.h"
-#include "platform/host/windows/presenter.h"
+#include "platform/host/windowing/loop_wait.h"
+#include "platform/host/windowing/presenter.h"
 
 namespace {
 

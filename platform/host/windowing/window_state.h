@@ -1,4 +1,4 @@
-// The windows module's own records: classes, windows, per-thread queues and the host bars. Only
+// The windowing module's own records: classes, windows, per-thread queues and the host bars. Only
 // the files of this folder (and the presenters, input and scripted runs) include this header.
 #pragma once
 
@@ -85,7 +85,7 @@ struct HostBars {
     bool startIcon = true;
 };
 
-// The process-wide record of the windows module.
+// The process-wide record of the windowing module.
 struct HostWindowing {
     std::recursive_mutex lock;
     std::map<std::u16string, HostWindowClass> classes;  // by upper-cased name

@@ -7,8 +7,8 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/kernel.h"
-#include "platform/host/windows/remote.h"
-#include "platform/host/windows/window_state.h"
+#include "platform/host/windowing/remote.h"
+#include "platform/host/windowing/window_state.h"
 
 HostWindowing hostWindowing;
 
