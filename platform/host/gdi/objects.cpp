@@ -1,6 +1,7 @@
 // GDI objects and device contexts: the handle table, stock objects, selection and deletion.
 #include "platform/host/gdi/objects.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -194,9 +195,16 @@ RECT GdiClip(const GdiDc* dc) {
 }
 
 void GdiFillPixels(HostSurface* surface, const RECT& r, uint32_t pixel) {
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = surface->pixels + static_cast<ptrdiff_t>(y) * surface->pitch;
-        for (LONG x = r.left; x < r.right; ++x) row[x] = pixel;
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    // One row filled through locals (so the store loop vectorises), then copied into the others.
+    const size_t count = static_cast<size_t>(r.right - r.left);
+    uint32_t* first = surface->pixels + static_cast<ptrdiff_t>(r.top) * surface->pitch + r.left;
+    std::fill_n(first, count, pixel);
+    const ptrdiff_t pitch = surface->pitch;
+    uint32_t* row = first;
+    for (LONG y = r.top + 1; y < r.bottom; ++y) {
+        row += pitch;
+        std::memcpy(row, first, count * sizeof(uint32_t));
     }
 }
 
