@@ -1,9 +1,10 @@
 // The host layer's drawing at 480 x 640, each case against a memcpy of one full frame:
 // a full-frame BitBlt, a 480 x 72 AlphaBlend at 128, the skin stretched to scale 2, and 13 lines
-// of 20 characters of 40-pixel Tahoma with a warm glyph cache.
+// of 20 characters of 40-pixel Tahoma with a warm glyph cache; and our default skin decoded.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -99,11 +100,24 @@ void BM_TextTahoma40(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 13 * 20);
 }
 
+// Our skin decoded as every start decodes it; the file's row filters decide most of the time.
+void BM_DecodeSkin(benchmark::State& state) {
+    for (auto _ : state) {
+        HBITMAP skin = SHLoadImageFile(TEXT("\\default.png"));
+        if (!skin) {
+            state.SkipWithError("assets/default.png does not decode");
+            return;
+        }
+        DeleteObject(skin);
+    }
+}
+
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_BitBltFrame);
 BENCHMARK(BM_AlphaBlendBand);
 BENCHMARK(BM_StretchSkinToScale2);
 BENCHMARK(BM_TextTahoma40);
+BENCHMARK(BM_DecodeSkin);
 
 // Keeps each case's time per iteration, to print the ratios after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -121,6 +135,7 @@ public:
 
 int main(int argc, char** argv) {
     HostSetScreenSize(WIDTH, HEIGHT);
+    setenv("TARVEL_DEVICE", TARVEL_SOURCE_DIR "/assets", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

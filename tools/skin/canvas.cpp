@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,10 +71,19 @@ void AddNoise(Canvas* canvas, const Box& box, double amount, unsigned seed) {
 
 namespace {
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
 // Kept free of objects with destructors: libpng reports errors by longjmp.
-bool EncodeRows(png_structp png, png_infop info, FILE* file, const Canvas& canvas, png_byte* row) {
+bool EncodeRows(png_structp png, png_infop info, std::vector<png_byte>* out, int filters, const Canvas& canvas,
+                png_byte* row) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, out, AppendBytes, FlushNothing);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -87,19 +98,48 @@ bool EncodeRows(png_structp png, png_infop info, FILE* file, const Canvas& canva
     return true;
 }
 
+bool Encode(const Canvas& canvas, int filters, std::vector<png_byte>* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
+    bool ok = png != nullptr && info != nullptr && EncodeRows(png, info, out, filters, canvas, row.data());
+    png_destroy_write_struct(&png, &info);
+    return ok;
+}
+
+// Row filters from the cheapest to undo at every start of a program to the dearest; Paeth alone
+// was three quarters of a start's instructions.
+constexpr int FILTERS_BY_DECODE_COST[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                                          PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+// A cheaper filter is kept while its file is at most this much larger than the smallest.
+constexpr double SIZE_ALLOWANCE = 1.10;
+
 }  // namespace
 
 bool WritePng(const Canvas& canvas, const std::string& path, std::string* error) {
+    std::vector<std::vector<png_byte>> encoded;
+    size_t smallest = SIZE_MAX;
+    for (int filters : FILTERS_BY_DECODE_COST) {
+        encoded.emplace_back();
+        if (!Encode(canvas, filters, &encoded.back())) {
+            *error = "cannot encode " + path;
+            return false;
+        }
+        smallest = std::min(smallest, encoded.back().size());
+    }
+    const std::vector<png_byte>* chosen = &encoded.back();
+    for (const auto& bytes : encoded) {
+        if (static_cast<double>(bytes.size()) <= static_cast<double>(smallest) * SIZE_ALLOWANCE) {
+            chosen = &bytes;
+            break;
+        }
+    }
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) {
         *error = "cannot write " + path;
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
-    bool ok = png != nullptr && info != nullptr && EncodeRows(png, info, file.get(), canvas, row.data());
-    png_destroy_write_struct(&png, &info);
-    if (!ok) *error = "cannot encode " + path;
+    bool ok = std::fwrite(chosen->data(), 1, chosen->size(), file.get()) == chosen->size();
+    if (!ok) *error = "cannot write " + path;
     return ok && std::fflush(file.get()) == 0;
 }
