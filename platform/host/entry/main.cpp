@@ -60,14 +60,11 @@ int main(int argc, char** argv) {
     HostConfigureScreen(width, height);
 
     const char* video = std::getenv("TARVEL_VIDEO");
-    if (video && std::strcmp(video, "headless") == 0) {
-        hostWindowing.video = HostVideo::Headless;
-    } else {
-        if (video && *video && std::strcmp(video, "sdl") != 0) {
-            std::fprintf(stderr, "TARVEL_VIDEO=%s is unknown (headless or sdl); using sdl\n", video);
-        }
-        hostWindowing.video = HostVideo::Sdl;
+    if (video && *video && !HostChoosePresenter(video)) {
+        std::fprintf(stderr, "TARVEL_VIDEO=%s is unknown (%s); using sdl\n", video, HostPresenterNames().c_str());
+        video = nullptr;
     }
+    if (!video || !*video) HostChoosePresenter("sdl");
 
     if (const char* script = std::getenv("TARVEL_SCRIPT"); script && *script) {
         std::string error;

@@ -1,22 +1,52 @@
-// The presenters: nothing (headless) or an SDL window showing the composed screen.
+// The presenter interface: how the composed screen reaches the user. Each backend is one file
+// that fills a table of these calls; one is chosen at start (TARVEL_VIDEO) and the windowing
+// module reaches it only through the calls below.
 #pragma once
 
-#include "platform/host/windowing/window_state.h"
+#include <string>
 
-// Shows the screen when something changed (SDL; headless shows nothing). Opens the SDL window on
-// first use once a window of ours is shown.
+#include "platform/host/api/types.h"
+
+struct HostPresenter {
+    const char* name;  // as TARVEL_VIDEO names it
+    // Called once when the backend is chosen.
+    void (*start)();
+    // Shows the screen when something changed.
+    void (*present)();
+    // True on the thread whose message loop waits through the presenter (its display is open).
+    bool (*active)();
+    // Takes the events that arrived (input, focus, closing) without waiting.
+    void (*pumpEvents)();
+    // Waits for an event or a wake-up of the loop. True when one came.
+    bool (*wait)(long timeoutMs);
+    void (*close)();
+    void (*setCursor)(HCURSOR cursor);
+    // Shows a message box; false when there is nothing to show it on.
+    bool (*messageBox)(const std::string& caption, const std::string& text);
+    // All our windows are hidden or minimized: the display steps aside too.
+    void (*minimize)();
+    // A window of ours comes forward: the display opens on first use and comes forward.
+    void (*raise)();
+};
+
+// The backends (presenter_*.cpp), listed where the backend is chosen (presenters.cpp).
+const HostPresenter* HostHeadlessPresenter();
+const HostPresenter* HostSdlSurfacePresenter();
+
+// Chooses the backend by its name; false (nothing changed) for a name no backend has.
+bool HostChoosePresenter(const std::string& name);
+// The names of all backends, for a report: "headless or sdl".
+std::string HostPresenterNames();
+// A backend that finds no display hands over to the headless one.
+void HostPresenterFallBack();
+
+// The chosen backend's calls.
 void HostPresent();
-// Takes the SDL events that arrived (input, focus, closing) without waiting.
 void HostPumpPresenterEvents();
-// Waits for an SDL event or a wake-up of the loop (SDL only). True when one came.
 bool HostPresenterWait(long timeoutMs);
-// Wakes HostPresenterWait from any thread.
-void HostPresenterWake();
 bool HostPresenterActive();
 void HostClosePresenter();
 void HostPresenterSetCursor(HCURSOR cursor);
-// Shows a message box over the SDL window; false when there is none to show it on.
 bool HostPresenterMessageBox(const std::string& caption, const std::string& text);
-// All our windows are hidden or minimized: the SDL window steps aside too.
 void HostPresenterMinimize();
 void HostPresenterRaise();

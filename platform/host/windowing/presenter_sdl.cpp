@@ -1,5 +1,5 @@
-// The SDL presenter: one SDL window showing the device screen, zoomed by a whole factor on a large
-// desktop and full screen on a handheld, drawn through its window surface.
+// The SDL window the SDL backends share: opened once a window of ours is shown, its events turned
+// into input, its wait woken by a helper thread that polls the message loop's descriptors.
 #include <SDL.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "platform/host/input/input.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/windowing/loop_wait.h"
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/presenter_sdl.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ struct SdlPresenter {
     SDL_Window* window = nullptr;
     bool failed = false;
     std::thread::id thread;
-    int zoom = 1;
-    int offsetX = 0, offsetY = 0;  // where the screen sits inside a full-screen window
+    const HostSdlDrawing* drawing = nullptr;
+    HostSdlPlacement placement;
     Uint32 wakeEvent = 0;
     SDL_FingerID finger = 0;
     bool fingerDown = false;
@@ -42,7 +42,7 @@ SdlPresenter sdl;
 
 bool Open() {
     if (sdl.window) return true;
-    if (sdl.failed || hostWindowing.video != HostVideo::Sdl) return false;
+    if (sdl.failed || !sdl.drawing) return false;
     // The default OpenGL probe of the window surface costs tens of milliseconds and of megabytes.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -50,7 +50,7 @@ bool Open() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "tarvel: no display (%s); running headless\n", SDL_GetError());
         sdl.failed = true;
-        hostWindowing.video = HostVideo::Headless;
+        HostPresenterFallBack();
         return false;
     }
     int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
@@ -65,16 +65,25 @@ bool Open() {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     } else {
         int fit = static_cast<int>(std::min(usable.w * 0.85 / sw, usable.h * 0.85 / sh));
-        sdl.zoom = std::max(fit, 1);
-        width = sw * sdl.zoom;
-        height = sh * sdl.zoom;
+        sdl.placement.zoom = std::max(fit, 1);
+        width = sw * sdl.placement.zoom;
+        height = sh * sdl.placement.zoom;
     }
     sdl.window = SDL_CreateWindow("Tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!sdl.window) {
         std::fprintf(stderr, "tarvel: cannot open a window (%s); running headless\n", SDL_GetError());
         SDL_Quit();
         sdl.failed = true;
-        hostWindowing.video = HostVideo::Headless;
+        HostPresenterFallBack();
+        return false;
+    }
+    if (!sdl.drawing->open(sdl.window)) {
+        std::fprintf(stderr, "tarvel: cannot draw in the window (%s); running headless\n", SDL_GetError());
+        SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
+        SDL_Quit();
+        sdl.failed = true;
+        HostPresenterFallBack();
         return false;
     }
     sdl.thread = std::this_thread::get_id();
@@ -88,8 +97,8 @@ bool Open() {
 
 // Where a point of the SDL window lies on the device screen.
 void ToScreen(int wx, int wy, int* x, int* y) {
-    *x = (wx - sdl.offsetX) / sdl.zoom;
-    *y = (wy - sdl.offsetY) / sdl.zoom;
+    *x = (wx - sdl.placement.offsetX) / sdl.placement.zoom;
+    *y = (wy - sdl.placement.offsetY) / sdl.placement.zoom;
 }
 
 unsigned VirtualKeyOf(SDL_Keycode key) {
@@ -252,49 +261,12 @@ void StartPoller() {
     sdl.poller = std::thread(PollerMain, HostQueueOfThisThread());
 }
 
-void CopyScreenToWindow() {
-    SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
-    if (!target) return;
-    const std::vector<uint32_t>& screen = HostComposeScreen();
-    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
-    if (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
-        sdl.zoom = std::max(1, std::min(target->w / sw, target->h / sh));
-        sdl.offsetX = (target->w - sw * sdl.zoom) / 2;
-        sdl.offsetY = (target->h - sh * sdl.zoom) / 2;
-    }
-    int zoom = sdl.zoom;
-    SDL_LockSurface(target);
-    bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00FF0000 &&
-                  target->format->Gmask == 0x0000FF00 && target->format->Bmask == 0x000000FF;
-    for (int y = 0; y < sh; ++y) {
-        for (int dy = 0; dy < zoom; ++dy) {
-            int ty = sdl.offsetY + y * zoom + dy;
-            if (ty < 0 || ty >= target->h) continue;
-            auto* row = reinterpret_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
-            const uint32_t* from = &screen[static_cast<size_t>(y) * sw];
-            for (int x = 0; x < sw; ++x) {
-                uint32_t p = from[x];
-                if (!direct) p = SDL_MapRGB(target->format, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
-                for (int dx = 0; dx < zoom; ++dx) {
-                    int tx = sdl.offsetX + x * zoom + dx;
-                    if (tx < 0 || tx >= target->w) continue;
-                    if (target->format->BytesPerPixel == 4) reinterpret_cast<uint32_t*>(row)[tx] = p;
-                    else if (target->format->BytesPerPixel == 2) reinterpret_cast<uint16_t*>(row)[tx] = static_cast<uint16_t>(p);
-                }
-            }
-        }
-    }
-    SDL_UnlockSurface(target);
-    SDL_UpdateWindowSurface(sdl.window);
-}
 
 bool OnPresenterThread() { return sdl.window && std::this_thread::get_id() == sdl.thread; }
 
-}  // namespace
+bool Active() { return OnPresenterThread(); }
 
-bool HostPresenterActive() { return OnPresenterThread(); }
-
-void HostPresent() {
+void Present() {
     if (!OnPresenterThread()) return;
     // The bars' clock changes once a minute.
     SYSTEMTIME now;
@@ -309,10 +281,12 @@ void HostPresent() {
     if (HostWindow* window = HostFindWindow(active)) {
         if (!window->title.empty()) SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
     }
-    CopyScreenToWindow();
+    const std::vector<uint32_t>& screen = HostComposeScreen();
+    sdl.drawing->draw(sdl.window, screen.data(), hostWindowing.screenWidth, hostWindowing.screenHeight,
+                      &sdl.placement);
 }
 
-void HostPumpPresenterEvents() {
+void PumpEvents() {
     if (!OnPresenterThread()) return;
     {
         std::lock_guard<std::mutex> guard(sdl.lock);
@@ -323,7 +297,7 @@ void HostPumpPresenterEvents() {
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
-bool HostPresenterWait(long timeoutMs) {
+bool Wait(long timeoutMs) {
     if (!OnPresenterThread()) return false;
     StartPoller();
     // The bars' clock must turn over on time even when nothing else happens.
@@ -337,14 +311,7 @@ bool HostPresenterWait(long timeoutMs) {
     return true;
 }
 
-void HostPresenterWake() {
-    if (!sdl.window || sdl.wakeEvent == 0) return;
-    SDL_Event wake{};
-    wake.type = sdl.wakeEvent;
-    SDL_PushEvent(&wake);
-}
-
-void HostClosePresenter() {
+void Close() {
     if (sdl.poller.joinable()) {
         sdl.stop = true;
         char one = 1;
@@ -357,6 +324,7 @@ void HostClosePresenter() {
         sdl.controlPipe[0] = sdl.controlPipe[1] = -1;
     }
     if (sdl.window) {
+        sdl.drawing->close();
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         if (sdl.arrow) SDL_FreeCursor(sdl.arrow);
@@ -366,25 +334,24 @@ void HostClosePresenter() {
     }
 }
 
-void HostPresenterSetCursor(HCURSOR cursor) {
+void ShowCursorOf(HCURSOR cursor) {
     if (!sdl.window) return;
     // No cursor (the end of a wait) is the arrow again: a desktop pointer never disappears.
     bool waiting = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
     SDL_SetCursor(waiting ? sdl.wait : sdl.arrow);
 }
 
-bool HostPresenterMessageBox(const std::string& caption, const std::string& text) {
+bool ShowBox(const std::string& caption, const std::string& text) {
     // Before any window of ours is shown the box stands alone; SDL allows that before SDL_Init.
-    if (hostWindowing.video != HostVideo::Sdl || sdl.failed) return false;
+    if (sdl.failed) return false;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), sdl.window) == 0;
 }
 
-void HostPresenterMinimize() {
+void Minimize() {
     if (OnPresenterThread()) SDL_MinimizeWindow(sdl.window);
 }
 
-void HostPresenterRaise() {
-    if (hostWindowing.video != HostVideo::Sdl) return;
+void Raise() {
     bool opened = sdl.window != nullptr;
     if (!Open() || !OnPresenterThread()) return;
     if (opened) {
@@ -392,4 +359,19 @@ void HostPresenterRaise() {
         SDL_RaiseWindow(sdl.window);
     }
     HostMarkScreenDirty();
+}
+
+}  // namespace
+
+HostPresenter HostSdlPresenter(const char* name, void (*start)()) {
+    return HostPresenter{name, start, Present, Active, PumpEvents, Wait, Close, ShowCursorOf, ShowBox, Minimize, Raise};
+}
+
+void HostSdlUseDrawing(const HostSdlDrawing* drawing) { sdl.drawing = drawing; }
+
+void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement) {
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    placement->zoom = std::max(1, std::min(targetWidth / width, targetHeight / height));
+    placement->offsetX = (targetWidth - width * placement->zoom) / 2;
+    placement->offsetY = (targetHeight - height * placement->zoom) / 2;
 }

@@ -24,7 +24,7 @@ void HostStartTest(const std::string& deviceFolder, int screenWidth, int screenH
     HostClosePresenter();
     HostResetScript();
     HostResetWindows();
-    hostWindowing.video = HostVideo::Headless;
+    HostChoosePresenter("headless");
     HostConfigureScreen(screenWidth, screenHeight);
     HostUseVirtualClock(startTick);
     quitTaken = false;

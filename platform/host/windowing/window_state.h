@@ -76,9 +76,6 @@ struct HostWindow {
     std::vector<HDC> dcs;  // from GetDC and BeginPaint, deleted with the window
 };
 
-// How the screen is shown: nothing at all (tests, captures only) or an SDL window.
-enum class HostVideo { Headless, Sdl };
-
 struct HostBars {
     bool taskBar = true;
     bool sipButton = true;
@@ -101,7 +98,6 @@ struct HostWindowing {
     int screenWidth = 240;
     int screenHeight = 320;
     HostBars bars;
-    HostVideo video = HostVideo::Headless;
     bool screenDirty = true;
     HCURSOR cursor = nullptr;
     bool inMessageBox = false;

@@ -1,0 +1,53 @@
+// The choice of presenter: a new backend is one file and one line of this table.
+#include "platform/host/windowing/presenter.h"
+
+namespace {
+
+const HostPresenter* (*const BACKENDS[])() = {
+    HostHeadlessPresenter,
+    HostSdlSurfacePresenter,
+};
+
+const HostPresenter* current = nullptr;
+
+const HostPresenter& Current() {
+    if (!current) current = HostHeadlessPresenter();
+    return *current;
+}
+
+}  // namespace
+
+bool HostChoosePresenter(const std::string& name) {
+    for (auto backend : BACKENDS) {
+        const HostPresenter* presenter = backend();
+        if (name != presenter->name) continue;
+        current = presenter;
+        current->start();
+        return true;
+    }
+    return false;
+}
+
+std::string HostPresenterNames() {
+    std::string names;
+    size_t count = sizeof BACKENDS / sizeof BACKENDS[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (i) names += i + 1 == count ? " or " : ", ";
+        names += BACKENDS[i]()->name;
+    }
+    return names;
+}
+
+void HostPresenterFallBack() { current = HostHeadlessPresenter(); }
+
+void HostPresent() { Current().present(); }
+void HostPumpPresenterEvents() { Current().pumpEvents(); }
+bool HostPresenterWait(long timeoutMs) { return Current().wait(timeoutMs); }
+bool HostPresenterActive() { return Current().active(); }
+void HostClosePresenter() { Current().close(); }
+void HostPresenterSetCursor(HCURSOR cursor) { Current().setCursor(cursor); }
+bool HostPresenterMessageBox(const std::string& caption, const std::string& text) {
+    return Current().messageBox(caption, text);
+}
+void HostPresenterMinimize() { Current().minimize(); }
+void HostPresenterRaise() { Current().raise(); }
