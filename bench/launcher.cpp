@@ -5,6 +5,8 @@
 //   Tarvel.exe to its first frame (headless, window) vs  an SDL2 program that opens
 //                                                        the window and presents once (aim <= 1.3x,
 //                                                        peak RSS <= floor + 6 MiB)
+//   exec to the launcher's window up, and to its     vs  dmenu reading 100 items, and the SDL2
+//   first frame, seen from the X server                  program                        (aim <= 1x)
 // The window runs use $DISPLAY, or an Xvfb started here when there is none.
 #include <benchmark/benchmark.h>
 
@@ -205,7 +207,8 @@ struct RunResult {
     double seconds;  // from the program's start to its end
 };
 
-RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+// This process's environment with the given NAME=value entries in place of its own.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
@@ -214,6 +217,11 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std
         if (!replaced) env.push_back(entry);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return env;
+}
+
+RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env = MergedEnvironment(extraEnv);
     // Through peak_rss, which names the program's own peak on a pipe.
     std::vector<char*> args, envp;
     args.push_back(const_cast<char*>(PEAK_RSS.c_str()));
@@ -293,6 +301,114 @@ void BM_StartFloorWindow(benchmark::State& state) {
     RunStartups(state, {FLOOR}, {"DISPLAY=" + displayForWindows});
 }
 
+// ---- exec to window up and to the first frame, against dmenu ------------------------------------
+
+const std::string WINDOW_WATCH = std::string(TARVEL_BIN_DIR) + "/../bench/window_watch";
+
+struct WatchResult {
+    bool ok;
+    double mapSeconds;
+    double frameSeconds;
+};
+
+// window_watch runs the program on the display and names both times on its standard output.
+WatchResult RunWatched(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env = MergedEnvironment(extraEnv);
+    std::vector<char*> args, envp;
+    args.push_back(const_cast<char*>(WINDOW_WATCH.c_str()));
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return {false, 0, 0};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, WINDOW_WATCH.c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char text[64] = {};
+    ssize_t got = 0;
+    if (spawned == 0) {
+        for (ssize_t n; got < static_cast<ssize_t>(sizeof(text)) - 1 &&
+                        (n = read(out[0], text + got, sizeof(text) - 1 - got)) > 0;)
+            got += n;
+    }
+    close(out[0]);
+    if (spawned != 0) return {false, 0, 0};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long long mapNs = 0, frameNs = 0;
+    bool measured = std::sscanf(text, "%lld %lld", &mapNs, &frameNs) == 2;
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0 && measured, mapNs / 1e9, frameNs / 1e9};
+}
+
+// The iteration time is exec to window up; the counter first_frame_ms is exec to its first frame.
+void RunWindowUps(benchmark::State& state, const std::vector<std::string>& argv, std::vector<std::string> env) {
+    if (displayForWindows.empty()) {
+        state.SkipWithError("no display and no Xvfb");
+        return;
+    }
+    if (access(WINDOW_WATCH.c_str(), X_OK) != 0) {
+        state.SkipWithError("window_watch was not built (libx11-dev, libxdamage-dev)");
+        return;
+    }
+    env.push_back("DISPLAY=" + displayForWindows);
+    RunWatched(argv, env);  // warms the caches
+    double frames = 0;
+    for (auto _ : state) {
+        WatchResult result = RunWatched(argv, env);
+        if (!result.ok) {
+            state.SkipWithError("the program showed no window");
+            return;
+        }
+        state.SetIterationTime(result.mapSeconds);
+        frames += result.frameSeconds;
+    }
+    state.counters["first_frame_ms"] = state.iterations() > 0 ? frames * 1000 / state.iterations() : 0;
+}
+
+std::string FindOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+void BM_WindowUpTarvel(benchmark::State& state) {
+    StartDevice& device = Start();
+    if (!device.ready) {
+        state.SkipWithError("tarvel-device could not lay out a device");
+        return;
+    }
+    RunWindowUps(state, {device.tarvel}, {"TARVEL_VIDEO=sdl", "TARVEL_DEVICE=" + device.root});
+}
+
+void BM_WindowUpFloor(benchmark::State& state) { RunWindowUps(state, {FLOOR}, {}); }
+
+// dmenu reading 100 items: the lightest peer that opens a window of its own.
+void BM_WindowUpDmenu(benchmark::State& state) {
+    std::string dmenu = FindOnPath("dmenu");
+    if (dmenu.empty()) {
+        state.SkipWithError("dmenu is not installed (suckless-tools)");
+        return;
+    }
+    std::string items = Start().parent + "/items.txt";
+    {
+        std::ofstream list(items);
+        for (int i = 1; i <= 100; ++i) list << i << "\n";
+    }
+    RunWindowUps(state, {"--stdin", items, dmenu}, {});
+}
+
 // An X server for the window runs when the machine has no display; ended with the benchmarks.
 // Xvfb picks a free display and names it on a pipe once it accepts clients.
 struct VirtualDisplay {
@@ -366,6 +482,16 @@ void PrintRatio(const RatioReporter& reporter, const char* what, const std::stri
     std::printf("%-40s %10.1f us vs floor %10.1f us = %6.2fx (aim <= %.1fx)\n", what, m * 1e6, f * 1e6, m / f, aim);
 }
 
+void PrintCounterRatio(const RatioReporter& reporter, const char* what, const std::string& measured,
+                       const std::string& floor, const std::string& counter, double aim) {
+    double m = reporter.Counter(measured, counter), f = reporter.Counter(floor, counter);
+    if (m <= 0 || f <= 0) {
+        std::printf("%-40s not measured\n", what);
+        return;
+    }
+    std::printf("%-40s %10.1f ms vs floor %10.1f ms = %6.2fx (aim <= %.1fx)\n", what, m, f, m / f, aim);
+}
+
 void PrintRss(const RatioReporter& reporter, const char* what, const std::string& measured, const std::string& floor) {
     double m = reporter.Counter(measured, "peak_rss_MiB"), f = reporter.Counter(floor, "peak_rss_MiB");
     if (m <= 0 || f <= 0) return;
@@ -383,6 +509,9 @@ BENCHMARK(BM_StartTarvelHeadless)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_StartFloorHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_WindowUpTarvel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_WindowUpFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_WindowUpDmenu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -399,6 +528,12 @@ int main(int argc, char** argv) {
                "BM_StartFloorHeadless", 1.3);
     PrintRatio(reporter, "start-up window / SDL floor", "BM_StartTarvelWindow",
                "BM_StartFloorWindow", 1.3);
+    PrintRatio(reporter, "exec to window up / dmenu", "BM_WindowUpTarvel", "BM_WindowUpDmenu", 1.0);
+    PrintRatio(reporter, "exec to window up / SDL floor", "BM_WindowUpTarvel", "BM_WindowUpFloor", 1.0);
+    PrintCounterRatio(reporter, "exec to first frame / SDL floor", "BM_WindowUpTarvel", "BM_WindowUpFloor",
+                      "first_frame_ms", 1.0);
+    PrintCounterRatio(reporter, "exec to first frame / dmenu", "BM_WindowUpTarvel", "BM_WindowUpDmenu",
+                      "first_frame_ms", 1.0);
     PrintRss(reporter, "peak RSS headless", "BM_StartTarvelHeadless",
              "BM_StartFloorHeadless");
     PrintRss(reporter, "peak RSS window", "BM_StartTarvelWindow",
