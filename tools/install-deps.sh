@@ -9,7 +9,7 @@ packages=(
   libxdamage-dev suckless-tools
   fonts-wine fonts-dejavu-core
   g++-mingw-w64-x86-64
-  xvfb xauth
+  xvfb xauth xdotool
   dbus-daemon libdbus-1-3
   wine wine64
 )

@@ -23,7 +23,8 @@ typedef DWORD(WINAPI* NavSetModeProc)(HWND window, DWORD mode);
 typedef DWORD(WINAPI* NavCloseProc)(DWORD mode);
 typedef HANDLE(WINAPI* SensorOpenProc)(DWORD sensor);
 typedef DWORD(WINAPI* SensorCloseProc)(HANDLE sensor);
-typedef DWORD(WINAPI* SensorGetDataProc)(HANDLE sensor, TiltReading* reading);
+// The reading as the library declares it: untyped bytes.
+typedef DWORD(WINAPI* SensorGetDataProc)(HANDLE sensor, void* reading);
 
 LONG tiltReference = 0;
 

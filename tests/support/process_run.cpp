@@ -50,6 +50,10 @@ std::vector<std::string> DeviceEnvironment(const TempDevice& device, const std::
     }
     environment.push_back("TARVEL_DEVICE=" + device.root());
     environment.push_back("TARVEL_VIDEO=headless");
+    // The machine's own accelerometer tilts no test's launcher.
+    bool iio = false;
+    for (const std::string& entry : extra) iio |= NameOf(entry) == "TARVEL_IIO_ROOT";
+    if (!iio) environment.push_back("TARVEL_IIO_ROOT=/dev/null");
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }

@@ -13,7 +13,7 @@ std::string BinPath(const std::string& name);
 // This process's environment with each NAME=value of `entries` set over it.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
 // A program of the device's environment: this process's without its own TARVEL_ settings, then
-// the device, headless video and `extra`.
+// the device, headless video, no accelerometer and `extra`.
 std::vector<std::string> DeviceEnvironment(const TempDevice& device, const std::vector<std::string>& extra = {});
 
 // A started program; one still running when this ends is asked to end, then killed.

@@ -31,6 +31,8 @@ std::vector<std::string> BaseEnvironment() {
         if (entry.rfind("TARVEL_", 0) == 0 || entry.rfind("WINE", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0) continue;
         env.push_back(entry);
     }
+    // The machine's own accelerometer tilts no launcher of a comparison.
+    env.push_back("TARVEL_IIO_ROOT=/dev/null");
     return env;
 }
 

@@ -174,9 +174,14 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
     fs::create_directories(root);
     EXPECT_EQ(std::system((Quote(DEVICE_TOOL) + " " + Quote(root) + " > /dev/null 2>&1").c_str()), 0);
     const std::string bin = build == Build::Host ? BIN : std::getenv("TARVEL_WINDOWS_BIN_DIR");
+    std::string programs = root + "/" + PROGRAM_FOLDER;
+    if (build == Build::Wine) {
+        // The Windows build's own wheel library, and no sensor library (it reads Linux sysfs).
+        fs::copy_file(bin + "/HTCAPI.dll", programs + "/HTCAPI.dll", fs::copy_options::overwrite_existing);
+        fs::remove(programs + "/HTCSensorSDK.dll");
+    }
     std::vector<std::string> extra;
     if (scenario.prepare != nullptr) extra = scenario.prepare(root, bin);
-    std::string programs = root + "/" + PROGRAM_FOLDER;
     if (build == Build::Wine) {
         for (const char* program : {"Tarvel.exe", "Settings.exe"})
             fs::copy_file(bin + "/" + program, programs + "/" + program, fs::copy_options::overwrite_existing);

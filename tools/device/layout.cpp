@@ -164,7 +164,7 @@ void LayOutDevice(const std::string& toolFolder, LayoutCounts* counts) {
     DeviceFolder(PROGRAM_FOLDER, counts);
     DeviceFolder(SAMPLES_FOLDER, counts);
 
-    for (const char* program : {"Tarvel.exe", "Settings.exe"})
+    for (const char* program : {"Tarvel.exe", "Settings.exe", "HTCAPI.dll", "HTCSensorSDK.dll"})
         InstallProgram(toolFolder + "/" + program, std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(program), counts);
     InstallAssets(toolFolder, counts);
 

@@ -1,6 +1,8 @@
 // The stylus and the keys, queued as input messages of the window they belong to.
 #include "platform/host/input/input.h"
 
+#include "platform/host/input/wheel.h"
+
 #include "platform/host/windowing/window_state.h"
 
 namespace {
@@ -12,6 +14,9 @@ LPARAM ClientPoint(const HostWindow* window, int x, int y) {
 }
 
 bool pressOnBars = false;
+
+HWND wheelWindow = nullptr;
+HostWheelListener wheelListener = nullptr;
 
 }  // namespace
 
@@ -72,4 +77,21 @@ void HostInjectKey(unsigned virtualKey, bool down, bool repeat) {
     if (down && repeat) lParam |= 1L << 30;
     if (!down) lParam |= (1L << 30) | (1UL << 31);
     HostPostInput(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, static_cast<LPARAM>(static_cast<DWORD>(lParam)));
+}
+
+void HostListenToWheel(HWND window, HostWheelListener listener) {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    wheelWindow = listener ? window : nullptr;
+    wheelListener = listener;
+}
+
+void HostInjectWheel(int x, int y, int delta) {
+    std::unique_lock<std::recursive_mutex> guard(hostWindowing.lock);
+    if (delta == 0 || !wheelListener || HostPointInBars(x, y)) return;
+    HostWindow* window = HostWindowAtPoint(x, y);
+    if (!window || window->handle != wheelWindow) return;
+    HostWheelListener listener = wheelListener;
+    HWND handle = window->handle;
+    guard.unlock();
+    listener(handle, delta);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/input/input.h"
+#include "platform/host/input/wheel.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/windowing/loop_wait.h"
 #include "platform/host/windowing/presenter_sdl.h"
@@ -195,6 +196,14 @@ void HandleEvent(const SDL_Event& event) {
                                                                : HostStylusAction::Move;
         if (event.type == SDL_FINGERUP) sdl.fingerDown = false;
         HostInjectStylus(action, x, y);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        // Touchpads scroll in fractions of a notch.
+        float turned = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turned = -turned;
+        ToScreen(event.wheel.mouseX, event.wheel.mouseY, &x, &y);
+        HostInjectWheel(x, y, static_cast<int>(std::lround(turned * HOST_WHEEL_NOTCH)));
         break;
     }
     case SDL_KEYDOWN:
