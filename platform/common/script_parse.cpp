@@ -1,6 +1,7 @@
 #include "platform/common/script_parse.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,63 @@ bool ParseInt(const std::string& word, long low, long high, long* value) {
     long v = std::strtol(word.c_str(), &end, 10);
     if (*end || v < low || v > high) return false;
     *value = v;
+    return true;
+}
+
+// The words of a line, a word in double quotes kept whole with its spaces; false on an open quote.
+bool SplitWords(const std::string& text, std::vector<std::string>* words) {
+    size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r", at);
+        if (at == std::string::npos) return true;
+        if (text[at] == '"') {
+            size_t end = text.find('"', at + 1);
+            if (end == std::string::npos) return false;
+            words->push_back(text.substr(at + 1, end - at - 1));
+            at = end + 1;
+        } else {
+            size_t end = text.find_first_of(" \t\r", at);
+            words->push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end;
+        }
+    }
+}
+
+bool IsRootedKey(const std::string& key) {
+    for (const char* root : {"HKCU\\", "HKLM\\", "HKEY_CURRENT_USER\\", "HKEY_LOCAL_MACHINE\\"}) {
+        size_t n = std::strlen(root);
+        if (key.size() > n && SameLetters(key.substr(0, n).c_str(), root)) return true;
+    }
+    return false;
+}
+
+// until MS window CLASS | until MS no window CLASS | until MS value KEY NAME [DATA]
+bool ParseUntil(const std::string& text, ScriptStep* step, std::string* error) {
+    std::vector<std::string> words;
+    long ms = 0;
+    const char* usage = "until needs MS and window CLASS, no window CLASS or value KEY NAME [DATA]";
+    if (!SplitWords(text, &words) || words.size() < 4 || !ParseInt(words[1], 1, MAX_MS, &ms)) {
+        *error = usage;
+        return false;
+    }
+    step->verb = ScriptVerb::Until;
+    step->ms = static_cast<uint32_t>(ms);
+    if (words[2] == "window" && words.size() == 4) {
+        step->until = ScriptUntil::Window;
+        step->name = words[3];
+    } else if (words[2] == "no" && words[3] == "window" && words.size() == 5) {
+        step->until = ScriptUntil::NoWindow;
+        step->name = words[4];
+    } else if (words[2] == "value" && (words.size() == 5 || words.size() == 6) && IsRootedKey(words[3])) {
+        step->until = ScriptUntil::Value;
+        step->regKey = words[3];
+        step->name = words[4];
+        step->hasData = words.size() == 6;
+        if (step->hasData) step->data = words[5];
+    } else {
+        *error = usage;
+        return false;
+    }
     return true;
 }
 
@@ -98,6 +156,8 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
         ok = first != std::string::npos && last >= first;
         if (ok) step.path = text.substr(first, last - first + 1);
         else *error = "capture needs a file name";
+    } else if (verb == "until") {
+        ok = ParseUntil(text, &step, error);
     } else if (verb == "quit") {
         step.verb = ScriptVerb::Quit;
         ok = args.empty();

@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
-enum class ScriptVerb { Down, Move, Up, Tap, Key, Wait, Sleep, Capture, Quit };
+enum class ScriptVerb { Down, Move, Up, Tap, Key, Wait, Sleep, Capture, Quit, Until };
+
+// What an until step waits for, in real time and across processes.
+enum class ScriptUntil {
+    Window,    // a window of the class `name` is present
+    NoWindow,  // no window of that class is present
+    Value,     // the registry value `name` of `regKey` reads `data`, or, without data, differs from when the step began
+};
 
 struct ScriptStep {
     ScriptVerb verb = ScriptVerb::Quit;
@@ -16,6 +23,9 @@ struct ScriptStep {
     uint32_t ms = 0;
     std::string path;
     int line = 0;
+    ScriptUntil until = ScriptUntil::Window;
+    std::string regKey, name, data;  // UTF-8, as the line has them
+    bool hasData = false;
 };
 
 // The virtual key of a script's key name (RETURN, LEFT, UP, RIGHT, DOWN, TTALK, any case); 0 if none.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/common/script_condition.h"
+
 namespace {
 
 void BeginQuit(ScriptSteps* run, const ScriptCalls& calls) {
@@ -40,6 +42,12 @@ void RunStep(ScriptSteps* run, const ScriptCalls& calls, const ScriptStep& step)
     case ScriptVerb::Quit:
         BeginQuit(run, calls);
         break;
+    case ScriptVerb::Until:
+        run->waiting = true;
+        run->waitingStep = run->next - 1;
+        run->waitDeadline = calls.realNow() + step.ms;
+        run->valueBefore = step.until == ScriptUntil::Value && !step.hasData ? ScriptReadValue(step) : std::string();
+        break;
     }
 }
 
@@ -68,6 +76,19 @@ bool RunScriptIdleWork(ScriptSteps* run, const ScriptCalls& calls) {
         run->sleeping = false;
         return true;
     }
+    if (run->waiting) {
+        const ScriptStep& step = run->steps[run->waitingStep];
+        // The loop goes round once more before the next step: a notice of the same change comes first.
+        if (ScriptConditionHolds(step, run->valueBefore)) {
+            run->waiting = false;
+            return true;
+        }
+        if (calls.realNow() >= run->waitDeadline) {
+            calls.fail(run->path + ":" + std::to_string(step.line) + ": until: not so after " + std::to_string(step.ms) +
+                       " ms");
+        }
+        return false;
+    }
     if (run->quitting) {
         if (calls.realNow() >= run->quitDeadline) calls.fail(run->path + ": the program did not end after quit");
         return false;
@@ -87,6 +108,10 @@ long ScriptIdleTimeout(const ScriptSteps& run, const ScriptCalls& calls) {
         long timer = calls.timeToNextTimer();
         if (timer >= 0 && timer < left) left = timer;
         return static_cast<long>(std::max<int64_t>(left, 0)) + 1;
+    }
+    if (run.waiting) {
+        int64_t left = std::max<int64_t>(run.waitDeadline - calls.realNow(), 0);
+        return static_cast<long>(std::min<int64_t>(left, SCRIPT_UNTIL_POLL_MS)) + 1;
     }
     if (run.quitting) return static_cast<long>(std::max<int64_t>(run.quitDeadline - calls.realNow(), 0)) + 1;
     return -1;

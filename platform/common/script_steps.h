@@ -1,6 +1,7 @@
 // The scripted run's step machine, the same on every build: a step runs only when the program has
 // handled everything the last one caused; a wait moves the virtual clock from one due timer to the
-// next; a sleep lets the virtual clock follow real time; quit gives the program a grace period to
+// next; a sleep lets the virtual clock follow real time; an until step waits in real time, the
+// virtual clock standing still, for a condition that another program brings about; quit gives the program a grace period to
 // end. Each build provides the few calls it rests on; all of them run on the script's thread.
 #pragma once
 
@@ -30,10 +31,16 @@ struct ScriptSteps {
     int64_t sleepEnd = 0, sleepSeen = 0;
     bool quitting = false;
     int64_t quitDeadline = 0;
+    bool waiting = false;  // on an until step: the virtual clock stands still meanwhile
+    size_t waitingStep = 0;
+    int64_t waitDeadline = 0;
+    std::string valueBefore;  // the watched value as the step found it
 };
 
 // How long a program may take to end after quit before the run gives up on it.
 const int64_t SCRIPT_QUIT_GRACE_MS = 10000;
+// How often an until step looks at its condition while nothing else wakes the program.
+const long SCRIPT_UNTIL_POLL_MS = 5;
 
 // Does one piece of the script's work when the queue has nothing ready; false when there is none now.
 bool RunScriptIdleWork(ScriptSteps* run, const ScriptCalls& calls);

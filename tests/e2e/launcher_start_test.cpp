@@ -46,14 +46,15 @@ TEST_F(LauncherStartTest, ASecondStartHandsOverItsCommandLineAndEnds) {
     std::string before = device.parent() + "/before.png";
     std::string after = device.parent() + "/after.png";
     // The running copy shows its first page, lets the second copy act, then shows what it has.
-    StartedProgram running({TARVEL}, Scripted("running.txt", "wait 500\ncapture " + before +
-                                                                 "\nsleep 5000\nwait 500\ncapture " + after +
+    StartedProgram running({TARVEL}, Scripted("running.txt", "wait 500\ncapture " + before + "\n" +
+                                                                 UntilTestStep("1") + "\nwait 500\ncapture " + after +
                                                                  "\nquit\n"));
     ASSERT_GT(running.pid, 0);
     ASSERT_TRUE(WaitForFile(before));
     ASSERT_FALSE(std::filesystem::exists(device.Path(PROGRAM_FOLDER + "sSys.dat")));
 
     EXPECT_EQ(RunProgram({TARVEL, "-system"}, DeviceEnvironment(device)), 16);
+    ASSERT_TRUE(SetTestStep(device, "1"));
 
     EXPECT_EQ(running.WaitForExit(), 0);
     // Only the running copy can have opened System Tools: its cache file now exists.

@@ -220,15 +220,16 @@ TEST_F(LauncherTouchTest, TapsSwitchTheDialerServiceAndTheStripFollows) {
     RegAdd(KEY, "service2title", "Internet call");
 
     std::string script = "wait 500\ncapture " + Here("s-0.png") +
-                         "\ntap 60 8\nwait 100\ncapture " + Here("s-1.png") + "\nsleep 2000\n" +
-                         "tap 60 8\nwait 100\ncapture " + Here("s-2.png") + "\nsleep 3000\n" +
-                         "wait 100\ncapture " + Here("s-3.png") + "\nquit\n";
+                         "\ntap 60 8\nwait 100\ncapture " + Here("s-1.png") + "\n" + UntilTestStep("1") + "\n" +
+                         "tap 60 8\nwait 100\ncapture " + Here("s-2.png") + "\nuntil 20000 value " + KEY +
+                         " service 1\nwait 100\ncapture " + Here("s-3.png") + "\nquit\n";
     StartedProgram launcher({tarvel}, Scripted(script));
     ASSERT_TRUE(WaitForFile(Here("s-1.png")));
     EXPECT_EQ(RegQueryText(device, KEY, "service"), "1");
+    ASSERT_TRUE(SetTestStep(device, "1"));
     ASSERT_TRUE(WaitForFile(Here("s-2.png")));
     EXPECT_EQ(RegQueryText(device, KEY, "service"), "0");
-    // Another program switches the service while the launcher sleeps.
+    // Another program switches the service while the launcher waits for it.
     RegAdd(KEY, "service", "1");
     ASSERT_EQ(launcher.WaitForExit(60), 0);
 

@@ -23,10 +23,11 @@ std::string RegQueryData(const TempDevice& device, const std::string& name) {
 }
 
 // The launcher with the system bus at `address` and TARVEL_STATE as given (none when empty); it
-// quits after the first poll of the host (5 s), the one that first asks the bus.
+// quits after the first polls of the host, the first to ask the bus, every 100 ms here.
 int RunLauncher(const TempDevice& device, const std::string& address, const std::string& state = "host") {
-    const std::string script = WriteScript(device, "poll.txt", "wait 300\nsleep 5600\nwait 100\nquit\n");
-    std::vector<std::string> environment{"DBUS_SYSTEM_BUS_ADDRESS=" + address, "TARVEL_SCRIPT=" + script};
+    const std::string script = WriteScript(device, "poll.txt", "wait 300\nsleep 350\nwait 100\nquit\n");
+    std::vector<std::string> environment{"DBUS_SYSTEM_BUS_ADDRESS=" + address, "TARVEL_SCRIPT=" + script,
+                                         "TARVEL_STATE_POLL_MS=100"};
     if (!state.empty()) environment.push_back("TARVEL_STATE=" + state);
     return RunProgram({BinPath("Tarvel.exe")}, DeviceEnvironment(device, environment));
 }

@@ -33,13 +33,19 @@ TEST(PeerMessages, FindPostSendAndCloseAcrossProcesses) {
 
 TEST(PeerMessages, NoWindowOfThatClassIsFound) {
     TempDevice device;
-    StartedProgram shown(Peer({"-class", "PeerWindow"}), DeviceEnvironment(device));
+    // Shown once its capture is written, and there until a finder closes it.
+    std::string up = device.parent() + "/up.png";
+    std::string script = WriteScript(device, "shown.txt", "capture " + up + "\nuntil 20000 no window PeerWindow\n");
+    StartedProgram shown(Peer({"-class", "PeerWindow"}), DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}));
     ASSERT_GT(shown.pid, 0);
+    ASSERT_TRUE(WaitForFile(up));
     // Another device is another set of programs: its windows are not ours to find.
     TempDevice other;
-    // It keeps looking for some seconds, long after the shown window is there.
-    StartedProgram finder(Peer({"-find", "PeerWindow"}), DeviceEnvironment(other));
+    StartedProgram finder(Peer({"-find", "PeerWindow", "-timeout", "500"}), DeviceEnvironment(other));
     EXPECT_EQ(finder.WaitForExit(), 10);
+    // The window was there all the while: a finder of its own device finds and closes it.
+    EXPECT_EQ(RunProgram(Peer({"-find", "PeerWindow"}), DeviceEnvironment(device)), 0);
+    EXPECT_EQ(shown.WaitForExit(), 0);
 }
 
 TEST(PeerMessages, ScriptedRunCapturesWhatTheProgramDrew) {

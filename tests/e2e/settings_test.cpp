@@ -25,6 +25,10 @@ const std::string TARVEL = BinPath("Tarvel.exe");
 const std::string ASSETS = std::string(TARVEL_SOURCE_DIR) + "/assets/";
 const std::string PROGRAM_FOLDER = "Program Files/Tarvel/";
 const std::string KEY = "HKCU\\Software\\Morvane\\Tarvel";
+// Script steps that wait, in real time, until no window of the class is left: a program waits for
+// the other to close its own window, or for the other's to be gone.
+const std::string UNTIL_CLOSED_LAUNCHER = "until 20000 no window Tarvel";
+const std::string UNTIL_CLOSED_SETTINGS = "until 20000 no window \"Tarvel Settings\"";
 
 // Colours that differ by no more than a little in each channel (a stretched picture blends).
 bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
@@ -77,10 +81,11 @@ int RowCentre(int row) { return STRIP + row * ROW + ROW / 2; }
 TEST_F(SettingsProcessTest, ASecondCopyEndsWith16AndTheFirstRunsOn) {
     std::string up = Capture("up.png");
     std::string later = Capture("later.png");
-    StartedProgram first({SETTINGS}, Scripted("first.txt", "wait 200\ncapture " + up + "\nsleep 3000\ncapture " +
-                                                               later + "\nquit\n"));
+    StartedProgram first({SETTINGS}, Scripted("first.txt", "wait 200\ncapture " + up + "\n" + UntilTestStep("1") +
+                                                               "\ncapture " + later + "\nquit\n"));
     ASSERT_TRUE(WaitForFile(up));
     EXPECT_EQ(RunProgram({SETTINGS}, DeviceEnvironment(device)), 16);
+    ASSERT_TRUE(SetTestStep(device, "1"));
     EXPECT_EQ(first.WaitForExit(), 0);
     // The first copy was not ended by the second: it ran its whole script.
     EXPECT_TRUE(std::filesystem::exists(later));
@@ -89,11 +94,13 @@ TEST_F(SettingsProcessTest, ASecondCopyEndsWith16AndTheFirstRunsOn) {
 TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
     std::string launcherUp = Capture("launcher.png");
     StartedProgram launcher({TARVEL},
-                            Scripted("launcher.txt", "wait 300\ncapture " + launcherUp + "\nsleep 60000\nquit\n"));
+                            Scripted("launcher.txt", "wait 300\ncapture " + launcherUp + "\n" + UNTIL_CLOSED_LAUNCHER +
+                                                         "\nquit\n"));
     ASSERT_TRUE(WaitForFile(launcherUp));
     std::string settingsUp = Capture("settings.png");
     StartedProgram settings({SETTINGS},
-                            Scripted("settings.txt", "wait 300\ncapture " + settingsUp + "\nsleep 3000\nquit\n"));
+                            Scripted("settings.txt", "wait 300\ncapture " + settingsUp + "\n" + UNTIL_CLOSED_LAUNCHER +
+                                                         "\nquit\n"));
     // The launcher ends long before its own script would end it.
     EXPECT_EQ(launcher.WaitForExit(20), 0);
     EXPECT_TRUE(WaitForFile(settingsUp));
@@ -103,11 +110,13 @@ TEST_F(SettingsProcessTest, StartingClosesARunningLauncher) {
 TEST_F(SettingsProcessTest, SwitchingToAnotherProgramEndsIt) {
     std::string up = Capture("up.png");
     std::string late = Capture("late.png");
-    StartedProgram settings({SETTINGS}, Scripted("settings.txt", "wait 200\ncapture " + up + "\nsleep 8000\ncapture " +
-                                                                     late + "\nquit\n"));
+    StartedProgram settings({SETTINGS}, Scripted("settings.txt", "wait 200\ncapture " + up + "\n" +
+                                                                     UNTIL_CLOSED_SETTINGS + "\ncapture " + late +
+                                                                     "\nquit\n"));
     ASSERT_TRUE(WaitForFile(up));
     std::string other = Capture("launcher.png");
-    StartedProgram launcher({TARVEL}, Scripted("launcher.txt", "wait 300\ncapture " + other + "\nsleep 1000\nquit\n"));
+    StartedProgram launcher({TARVEL}, Scripted("launcher.txt", "wait 300\ncapture " + other + "\n" +
+                                                                   UNTIL_CLOSED_SETTINGS + "\nquit\n"));
     EXPECT_EQ(settings.WaitForExit(20), 0);
     EXPECT_FALSE(std::filesystem::exists(late)) << "the settings program ran its whole script";
     EXPECT_EQ(launcher.WaitForExit(), 0);
@@ -192,11 +201,12 @@ TEST_F(SettingsProcessTest, TheSkinChosenInTheListIsTheOneTheLauncherDrawsWith) 
 TEST(SettingsFromTheLauncher, TheSettingsShortcutStartsItAndItClosesTheLauncher) {
     TempDevice device;
     ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
-    // The settings program inherits the launcher's script: only it lives long enough to capture.
+    // The settings program inherits the launcher's script: only it gets past the launcher's
+    // window, and it captures once the test has seen the launcher end.
     std::string shot = device.parent() + "/settings.png";
     std::string script =
-        WriteScript(device, "script.txt", "wait 600\ntap 216 300\nwait 600\ntap 120 130\nsleep 5000\ncapture " + shot +
-                                              "\nquit\n");
+        WriteScript(device, "script.txt", "wait 600\ntap 216 300\nwait 600\ntap 120 130\n" + UNTIL_CLOSED_LAUNCHER +
+                                              "\n" + UntilTestStep("1") + "\nwait 600\ncapture " + shot + "\nquit\n");
     // The settings program's parent ends first; its orphan comes to this process to be waited for.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     {
@@ -204,6 +214,7 @@ TEST(SettingsFromTheLauncher, TheSettingsShortcutStartsItAndItClosesTheLauncher)
                                 DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}));
         EXPECT_EQ(launcher.WaitForExit(20), 0);
         EXPECT_FALSE(std::filesystem::exists(shot)) << "the launcher ran its whole script";
+        ASSERT_TRUE(SetTestStep(device, "1"));
     }
     int status = 0;
     pid_t settings = -1;

@@ -1,6 +1,6 @@
 // The launcher's status strip as a user sees it: a headless scripted run with the status values
 // set in the hive by the registry tool, at both scales; a value changed by the tool while the run
-// sleeps shows in the next capture.
+// waits for it shows in the next capture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,8 @@ namespace {
 
 const std::string TARVEL = BinPath("Tarvel.exe");
 const std::string SKIN_FOLDER = "Program Files/Tarvel/";
+// The script goes on once the test's change of the battery to 30 % is in the hive.
+const std::string UNTIL_BATTERY_30 = "until 20000 value HKLM\\System\\State\\Battery Main " + std::to_string(30 << 16);
 
 // tarvel-reg add KEY /v NAME /t TYPE /d DATA /f, as a person would type it.
 int RegAdd(const TempDevice& device, const std::string& key, const std::string& name, const std::string& type,
@@ -105,8 +107,8 @@ TEST_P(StatusStripRun, ShowsTheValuesOfTheHiveAndFollowsAChange) {
     const std::string first = device.parent() + "/first.png";
     const std::string second = device.parent() + "/second.png";
     const std::string script =
-        WriteScript(device, "strip.txt", "wait 500\ncapture " + first + "\nsleep 3000\nwait 100\ncapture " + second +
-                                             "\nquit\n");
+        WriteScript(device, "strip.txt", "wait 500\ncapture " + first + "\n" + UNTIL_BATTERY_30 + "\nwait 100\ncapture " +
+                                             second + "\nquit\n");
     StartedProgram launcher({TARVEL}, DeviceEnvironment(device, {"TARVEL_STATE=registry",
                                                                  "TARVEL_SCREEN=" + std::to_string(width) + "x" +
                                                                      std::to_string(320 * scale),
@@ -160,7 +162,8 @@ TEST(StatusStrip, WithFullScreenOffTheStripIsNeitherDrawnNorFollowed) {
     const std::string first = device.parent() + "/first.png";
     const std::string second = device.parent() + "/second.png";
     const std::string script = WriteScript(
-        device, "strip.txt", "wait 500\ncapture " + first + "\nsleep 3000\nwait 100\ncapture " + second + "\nquit\n");
+        device, "strip.txt", "wait 500\ncapture " + first + "\n" + UNTIL_BATTERY_30 + "\nwait 100\ncapture " + second +
+                                 "\nquit\n");
     StartedProgram launcher({TARVEL}, DeviceEnvironment(device, {"TARVEL_STATE=registry", "TARVEL_SCRIPT=" + script}));
     ASSERT_GT(launcher.pid, 0);
     ASSERT_TRUE(WaitForFile(first));

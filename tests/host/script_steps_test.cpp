@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,85 @@ TEST(ScriptSteps, TheVirtualClockFollowsASleepToItsEndAndNoFurther) {
     RunUntilIdle(&run);
     EXPECT_EQ(fake.advanced, 40u);
     EXPECT_EQ(fake.closes, 1);
+}
+
+// ---- until: the build's own windows and registry, the test's clock --------------------------------
+
+void SetTestValue(const WCHAR* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Test"), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+void SetCount(DWORD count) { SetTestValue(TEXT("Count"), REG_DWORD, &count, sizeof count); }
+void SetOperator(const WCHAR* text) {
+    SetTestValue(TEXT("Operator Name"), REG_SZ, text, static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR)));
+}
+
+HWND awaited = nullptr;
+void ShowAwaited() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = TEXT("Awaited one");
+    RegisterClassW(&wc);
+    awaited = CreateWindowExW(0, TEXT("Awaited one"), TEXT("Awaited"), WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(ScriptSteps, UntilWaitsWithTheClockStillForItsConditionThenGoesOn) {
+    struct Case {
+        const char* line;
+        std::function<void()> before, near, bringAbout;
+    };
+    const Case cases[] = {
+        {"until 300 window \"Awaited one\"", [] {}, [] {}, ShowAwaited},
+        {"until 300 no window \"Awaited one\"", ShowAwaited, [] {}, [] { DestroyWindow(awaited); }},
+        {"until 300 value HKCU\\Software\\Test Count 0x1E0000", [] { SetCount(7); }, [] { SetCount(0x1E0001); },
+         [] { SetCount(30 << 16); }},
+        {"until 300 value HKCU\\Software\\Test \"Operator Name\" \"Nord net\"", [] {},
+         [] { SetOperator(TEXT("Nord")); }, [] { SetOperator(TEXT("Nord net")); }},
+        // Without data: any change from the value the step found, its first appearance too.
+        {"until 300 value HKCU\\Software\\Test Count", [] {}, [] {}, [] { SetCount(0); }},
+        {"until 300 value HKCU\\Software\\Test Count", [] { SetCount(5); }, [] { SetCount(5); },
+         [] { SetCount(6); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.line);
+        TempDevice device;
+        HostStartTest(device.root());
+        fake = FakeBuild{};
+        row.before();
+        ScriptSteps run = Parse({row.line, "quit"});
+        RunUntilIdle(&run);
+        EXPECT_EQ(ScriptIdleTimeout(run, FAKE_CALLS), SCRIPT_UNTIL_POLL_MS + 1);
+        row.near();
+        fake.now += 299;
+        RunUntilIdle(&run);
+        EXPECT_EQ(fake.closes, 0) << "went on before its condition held";
+        row.bringAbout();
+        RunUntilIdle(&run);
+        EXPECT_EQ(fake.closes, 1);
+        EXPECT_EQ(fake.advanced, 0u);
+        EXPECT_TRUE(fake.failures.empty());
+    }
+}
+
+TEST(ScriptSteps, UntilFailsAtItsLimitNamingItsLine) {
+    TempDevice device;
+    HostStartTest(device.root());
+    fake = FakeBuild{};
+    ScriptSteps run = Parse({"wait 10", "until 250 window Nobody", "quit"});
+    RunUntilIdle(&run);
+    fake.now += 249;
+    EXPECT_EQ(ScriptIdleTimeout(run, FAKE_CALLS), 2);
+    RunUntilIdle(&run);
+    EXPECT_TRUE(fake.failures.empty());
+    fake.now += 1;
+    RunScriptIdleWork(&run, FAKE_CALLS);
+    ASSERT_EQ(fake.failures.size(), 1u);
+    EXPECT_EQ(fake.failures[0], "runs/first.txt:2: until: not so after 250 ms");
 }
 
 }  // namespace

@@ -65,6 +65,18 @@ TEST_F(ScriptTest, BadLinesAreRefusedWithTheirNumber) {
         {"key SPACE", false},       {"key RETURN twice", false}, {"wait -5", false},
         {"wait soon", false},       {"capture", false},         {"quit now", false},
         {"jump 1 2", false},
+        {"until 500 window Tarvel", true},
+        {"until 500 no window \"Tarvel Settings\"", true},
+        {"until 500 value HKLM\\System\\State\\Battery Main", true},
+        {"until 500 value hkcu\\Software\\Test \"a name\" \"two words\"", true},
+        {"until 0 window Tarvel", false},
+        {"until soon window Tarvel", false},
+        {"until 500 window", false},
+        {"until 500 window \"Tarvel", false},
+        {"until 500 window Tarvel Settings", false},
+        {"until 500 value Software\\Test Name", false},
+        {"until 500 value HKLM\\Test", false},
+        {"until 500 present Tarvel", false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.line);

@@ -3,7 +3,8 @@
 //   peer.exe [-class NAME]                  shows a window; WM_COMMAND writes its id to
 //                                           \peer-marker.txt; WM_USER+5 answers wParam * 2
 //   peer.exe -echo ...                      writes its command line to \peer-marker.txt (UTF-16)
-//   peer.exe -find NAME                     finds that window in another process, posts it
+//   peer.exe -find NAME [-timeout MS]       finds that window in another process (looking for
+//                                           MS milliseconds, 10000 by default), posts it
 //                                           WM_COMMAND 1234, waits for the marker, checks a sent
 //                                           answer and ends it with a sent WM_CLOSE
 // Exit code 0 when everything went as expected.
@@ -125,11 +126,12 @@ int RunWindow(HINSTANCE instance, const WCHAR* className, int showCommand) {
     return static_cast<int>(msg.wParam);
 }
 
-int Find(const WCHAR* className) {
+int Find(const WCHAR* className, DWORD timeoutMs) {
     // The other process may still be starting.
     HWND other = nullptr;
-    for (int i = 0; i < 200 && !other; ++i) {
+    for (DWORD looked = 0; !other; looked += 50) {
         other = FindWindowW(className, nullptr);
+        if (!other && looked >= timeoutMs) break;
         if (!other) Sleep(50);
     }
     if (!other) return 10;
@@ -165,7 +167,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int sho
     }
     WCHAR value[64];
     OptionValue(commandLine, TEXT("-find"), value);
-    if (value[0]) return Find(value);
+    if (value[0]) {
+        WCHAR timeout[64];
+        OptionValue(commandLine, TEXT("-timeout"), timeout);
+        return Find(value, timeout[0] ? static_cast<DWORD>(_wtol(timeout)) : 10000);
+    }
     OptionValue(commandLine, TEXT("-class"), value);
     return RunWindow(instance, value[0] ? value : TEXT("TarvelPeer"), showCommand);
 }

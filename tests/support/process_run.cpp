@@ -123,6 +123,18 @@ std::string RegQueryText(const TempDevice& device, const std::string& key, const
     return data;
 }
 
+namespace {
+const char TEST_STEP_KEY[] = "HKCU\\Software\\Tests";
+}
+
+std::string UntilTestStep(const std::string& step) {
+    return std::string("until 20000 value ") + TEST_STEP_KEY + " Step " + step;
+}
+
+bool SetTestStep(const TempDevice& device, const std::string& step) {
+    return RunTool(device, "tarvel-reg", {"add", TEST_STEP_KEY, "/v", "Step", "/t", "REG_SZ", "/d", step, "/f"}).code == 0;
+}
+
 std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

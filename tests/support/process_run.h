@@ -47,6 +47,11 @@ ToolRun RunTool(const TempDevice& device, const std::string& tool, const std::ve
 // The data of a REG_SZ value as tarvel-reg shows it; "<failed>" or "<no REG_SZ>" otherwise.
 std::string RegQueryText(const TempDevice& device, const std::string& key, const std::string& value);
 
+// A script step that waits until the test has reached `step` (SetTestStep), so that a program
+// holds still while the test acts, for as long as that takes and no longer.
+std::string UntilTestStep(const std::string& step);
+bool SetTestStep(const TempDevice& device, const std::string& step);
+
 // Host files: the whole of one (empty when missing), and one written with its folders made.
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& content, bool executable = false);

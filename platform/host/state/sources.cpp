@@ -17,7 +17,15 @@
 
 namespace {
 
-const int POLL_SECONDS = 5;
+const long POLL_MS = 5000;
+
+// TARVEL_STATE_POLL_MS shortens the poll for tests that wait for it.
+long PollMilliseconds() {
+    const char* set = std::getenv("TARVEL_STATE_POLL_MS");
+    char* end = nullptr;
+    long ms = set != nullptr ? std::strtol(set, &end, 10) : 0;
+    return set != nullptr && *set != 0 && *end == 0 && ms >= 10 && ms <= POLL_MS ? ms : POLL_MS;
+}
 
 struct Sources {
     bool started;
@@ -81,9 +89,10 @@ void HostStartStateSources() {
     sources.pollFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     sources.minuteFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (sources.pollFd < 0 || sources.minuteFd < 0) return;
+    long poll = PollMilliseconds();
     itimerspec every = {};
-    every.it_value.tv_sec = POLL_SECONDS;
-    every.it_interval.tv_sec = POLL_SECONDS;
+    every.it_value = timespec{poll / 1000, poll % 1000 * 1000000};
+    every.it_interval = every.it_value;
     timerfd_settime(sources.pollFd, 0, &every, nullptr);
     ArmMinuteTimer();
     HostWatchFd(sources.pollFd, OnTimerFd, nullptr);
