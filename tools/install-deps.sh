@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool
   dbus-daemon libdbus-1-3
   wine wine64
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole check: installs what is missing, builds, runs every test, and compiles the Windows
 # build with mingw-w64, whose programs the end-to-end tests then run under Wine beside the host
-# build's and compare.
+# build's and compare. The tests include a replay of every fuzz corpus (fuzz/corpus/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh

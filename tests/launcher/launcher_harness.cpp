@@ -77,10 +77,17 @@ std::string RecordBytes(const std::vector<ShortcutItem>& items) {
     return bytes;
 }
 
+namespace {
+// What the last StartLauncher's InitInstance made: a process never frees it, a test starts many.
+AppSettings* settingsOfStart = nullptr;
+}  // namespace
+
 void ResetLauncherRecords() {
     // Shell and catalogue.
     appInstance = nullptr;
     mainWindow = nullptr;
+    delete settingsOfStart;
+    settingsOfStart = nullptr;
     appSettings = nullptr;
     for (HREGNOTIFY& notify : launcherNotify) notify = nullptr;
     std::memset(navStack, 0, sizeof(navStack));
@@ -108,6 +115,7 @@ HWND StartLauncher(const std::string& deviceFolder, const std::string& commandLi
     ResetLauncherRecords();
     std::u16string line = Wide(commandLine);
     HWND window = InitInstance(nullptr, line.data(), SW_SHOW);
+    settingsOfStart = appSettings;
     HostPumpMessages();
     return window;
 }

@@ -18,6 +18,9 @@ std::string ShortcutText(const std::string& target, const std::string& arguments
 
 // The folders, programs, skins, language files, sample programs and shortcuts.
 void LayOutDevice(const std::string& toolFolder, LayoutCounts* counts);
+struct DesktopApp;
+// The shortcut text the import writes for an application.
+std::string ImportShortcutText(const DesktopApp& app);
 // A shortcut for every application of the host's desktop entries.
 void ImportDesktopApps(LayoutCounts* counts);
 

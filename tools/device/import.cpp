@@ -48,14 +48,18 @@ std::string ReadHostFile(const std::string& path) {
 
 }  // namespace
 
+std::string ImportShortcutText(const DesktopApp& app) {
+    std::string arguments;
+    for (const std::string& argument : app.arguments) {
+        if (!arguments.empty()) arguments += " ";
+        arguments += HostToUtf8(HostQuoteArgument(HostFromUtf8(argument.c_str())).c_str());
+    }
+    return ShortcutText(app.program, arguments);
+}
+
 void ImportDesktopApps(LayoutCounts* counts) {
     for (const DesktopApp& app : ListDesktopApps()) {
-        std::string arguments;
-        for (const std::string& argument : app.arguments) {
-            if (!arguments.empty()) arguments += " ";
-            arguments += HostToUtf8(HostQuoteArgument(HostFromUtf8(argument.c_str())).c_str());
-        }
-        std::string text = ShortcutText(app.program, arguments);
+        std::string text = ImportShortcutText(app);
         std::u16string folder = u"\\Windows\\Start Menu\\Programs\\" + HostFromUtf8(app.category.c_str());
         std::u16string base = SafeFileName(app.name, app.id);
         // Two applications of one name get "Name (2)"; an earlier import of the same one is kept.

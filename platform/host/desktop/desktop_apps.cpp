@@ -125,35 +125,57 @@ const char* DesktopCategoryFolder(const std::string& categories) {
     return "Applications";
 }
 
+namespace {
+
+// The application of one desktop entry, false when it is not shown in menus.
+bool ReadAppInfo(GDesktopAppInfo* info, DesktopApp* app) {
+    GAppInfo* appInfo = G_APP_INFO(info);
+    if (g_desktop_app_info_get_nodisplay(info) || g_desktop_app_info_get_is_hidden(info) ||
+        !g_app_info_should_show(appInfo))
+        return false;
+    // A terminal program started without a terminal would do nothing one can see.
+    if (g_desktop_app_info_get_boolean(info, "Terminal")) return false;
+    std::string tryExec = StringOf(info, "TryExec");
+    if (!tryExec.empty() && ExecutablePath(tryExec).empty()) return false;
+    std::vector<std::string> words;
+    if (!SplitDesktopExec(StringOf(info, "Exec"), &words)) return false;
+    std::string program = ExecutablePath(words[0]);
+    if (program.empty()) return false;
+    const char* id = g_app_info_get_id(appInfo);
+    app->id = id != nullptr ? id : "";
+    const char* name = g_app_info_get_name(appInfo);
+    app->name = name != nullptr ? name : "";
+    const char* categories = g_desktop_app_info_get_categories(info);
+    app->category = DesktopCategoryFolder(categories != nullptr ? categories : "");
+    app->program = program;
+    app->arguments.assign(words.begin() + 1, words.end());
+    if (app->name.empty()) app->name = app->id;
+    return true;
+}
+
+}  // namespace
+
+bool ReadDesktopEntry(const std::string& text, DesktopApp* app) {
+    GKeyFile* keys = g_key_file_new();
+    bool read = false;
+    if (g_key_file_load_from_data(keys, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(keys);
+        if (info != nullptr) {
+            read = ReadAppInfo(info, app);
+            g_object_unref(info);
+        }
+    }
+    g_key_file_unref(keys);
+    return read;
+}
+
 std::vector<DesktopApp> ListDesktopApps() {
     std::vector<DesktopApp> apps;
     GList* all = g_app_info_get_all();
     for (GList* item = all; item != nullptr; item = item->next) {
         GAppInfo* appInfo = G_APP_INFO(item->data);
-        if (!G_IS_DESKTOP_APP_INFO(appInfo)) continue;
-        GDesktopAppInfo* info = G_DESKTOP_APP_INFO(appInfo);
-        if (g_desktop_app_info_get_nodisplay(info) || g_desktop_app_info_get_is_hidden(info) ||
-            !g_app_info_should_show(appInfo))
-            continue;
-        // A terminal program started without a terminal would do nothing one can see.
-        if (g_desktop_app_info_get_boolean(info, "Terminal")) continue;
-        std::string tryExec = StringOf(info, "TryExec");
-        if (!tryExec.empty() && ExecutablePath(tryExec).empty()) continue;
-        std::vector<std::string> words;
-        if (!SplitDesktopExec(StringOf(info, "Exec"), &words)) continue;
-        std::string program = ExecutablePath(words[0]);
-        if (program.empty()) continue;
         DesktopApp app;
-        const char* id = g_app_info_get_id(appInfo);
-        app.id = id != nullptr ? id : "";
-        const char* name = g_app_info_get_name(appInfo);
-        app.name = name != nullptr ? name : "";
-        const char* categories = g_desktop_app_info_get_categories(info);
-        app.category = DesktopCategoryFolder(categories != nullptr ? categories : "");
-        app.program = program;
-        app.arguments.assign(words.begin() + 1, words.end());
-        if (app.name.empty()) app.name = app.id;
-        apps.push_back(std::move(app));
+        if (G_IS_DESKTOP_APP_INFO(appInfo) && ReadAppInfo(G_DESKTOP_APP_INFO(appInfo), &app)) apps.push_back(std::move(app));
     }
     g_list_free_full(all, g_object_unref);
     std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {

@@ -15,6 +15,8 @@ struct DesktopApp {
 // Every application that is shown in menus (NoDisplay, Hidden, a failing TryExec, a terminal
 // program, or a program not found on PATH are left out), sorted by name.
 std::vector<DesktopApp> ListDesktopApps();
+// The application of one desktop entry's text, by the same rules; its id is empty.
+bool ReadDesktopEntry(const std::string& text, DesktopApp* app);
 // Splits an Exec value (already unescaped as a desktop-entry string) by the Desktop Entry rules:
 // spaces separate, double quotes group with \" \` \$ \\ escaped inside; field codes (%f %U %i %c
 // %k ...) are dropped, an argument that was only field codes with them, and %% is a %. False for
