@@ -236,11 +236,11 @@ TEST(RegistryProcesses, GarbledHiveFoundByTheToolIsKeptAndReplaced) {
     mkdir(folder.c_str(), 0700);
     std::string hive = folder + "/" + HostHiveFileName(HKEY_LOCAL_MACHINE);
     std::ofstream(hive) << "\x01\x02 not a registry file \xff\n";
-    ToolRun run = Reg(device, {"add", "HKLM\\System\\State", "/v", "x", "/t", "REG_DWORD", "/d", "7"});
+    ToolRun run = Reg(device, {"add", "HKLM\\Software\\Kinds", "/v", "x", "/t", "REG_DWORD", "/d", "7"});
     EXPECT_EQ(0, run.code) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("kept as"));
     EXPECT_EQ(1u, CountBadHives(folder));
-    EXPECT_EQ("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\System]\n\n[HKEY_LOCAL_MACHINE\\System\\State]\n\"x\"=dword:00000007\n",
+    EXPECT_EQ("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Kinds]\n\"x\"=dword:00000007\n",
               ReadHostFile(hive));
 }
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/host/internal/device.h"
@@ -208,7 +209,6 @@ TEST(Registry, HiveFileIsTheEditorsTextFormat) {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.handle, TEXT("Blob"), 0, REG_BINARY, blob.data(), 40));
 
     EXPECT_EQ("Windows Registry Editor Version 5.00\n"
-              "\n[HKEY_CURRENT_USER\\Software]\n"
               "\n[HKEY_CURRENT_USER\\Software\\Kinds]\n"
               "\"quote \\\"and\\\" \\\\\"=\"C:\\\\x \\\"y\\\" \xc3\xa9\"\n"
               "@=\"default\"\n"
@@ -220,39 +220,62 @@ TEST(Registry, HiveFileIsTheEditorsTextFormat) {
               ReadHostFile(HivePath(HKEY_CURRENT_USER)));
 }
 
-// Each row: a hive written by another hand, whether it parses, and what one value then holds.
+// Each row: a hive written by another hand, whether it is kept aside for a part that cannot be
+// read, and what one value then holds: everything that parses is kept.
 TEST(Registry, ReadsHivesWrittenByOthers) {
+    const std::string header = "Windows Registry Editor Version 5.00\n";
+    std::string deep = header + "[HKEY_CURRENT_USER";
+    for (int i = 0; i < 513; ++i) deep += "\\d";
+    deep += "]\n\"v\"=\"deep\"\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"shallow\"\n";
     struct Row {
         const char* what;
         std::string file;
-        bool parses;
+        bool keptAside;
         const char16_t* expected;  // value "v" of HKCU\K
     } rows[] = {
-        {"plain", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"text\"\n", true, u"text"},
-        {"CRLF, comments, spaces around =", "Windows Registry Editor Version 5.00\r\n; note\r\n[HKEY_CURRENT_USER\\K]\r\n\"v\" = \"a b\"\r\n", true, u"a b"},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\k]\n\"V\"=\"\xC3\xBC\"\n", true, u"\u00fc"},
-        {"hex(1) over two lines", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=hex(1):6f,00,\\\n  6b,00,00,00\n", true, u"ok"},
-        {"escapes", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"\\\\\\\"\"\n", true, u"\\\""},
-        {"empty file", "", true, u"<no key>"},
-        {"no header", "[HKEY_CURRENT_USER\\K]\n\"v\"=\"x\"\n", false, u"<no key>"},
-        {"value before any key", "Windows Registry Editor Version 5.00\n\"v\"=\"x\"\n", false, u"<no key>"},
-        {"unterminated text", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"x\n", false, u"<no key>"},
-        {"bad dword", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=dword:123456789\n", false, u"<no key>"},
-        {"another root", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"v\"=\"x\"\n", false, u"<no key>"},
-        {"not UTF-8", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"\xFC\"\n", false, u"<no key>"},
-        {"binary garbage", std::string("\x00\x01\x02garbage\xff", 11), false, u"<no key>"},
+        {"plain", header + "\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"text\"\n", false, u"text"},
+        {"CRLF, comments, spaces around =", "Windows Registry Editor Version 5.00\r\n; note\r\n[HKEY_CURRENT_USER\\K]\r\n\"v\" = \"a b\"\r\n", false, u"a b"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + header + "[HKEY_CURRENT_USER\\k]\n\"V\"=\"\xC3\xBC\"\n", false, u"\u00fc"},
+        {"hex(1) over two lines", header + "[HKEY_CURRENT_USER\\K]\n\"v\"=hex(1):6f,00,\\\n  6b,00,00,00\n", false, u"ok"},
+        {"escapes", header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"\\\\\\\"\"\n", false, u"\\\""},
+        {"every key written, parents too", header + "[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"full\"\n[HKEY_CURRENT_USER\\K\\L]\n", false, u"full"},
+        {"empty file", "", false, u"<no key>"},
+        {"no header", "[HKEY_CURRENT_USER\\K]\n\"v\"=\"x\"\n", true, u"x"},
+        {"value before any key", header + "\"v\"=\"x\"\n[HKEY_CURRENT_USER\\K]\n", true, u"<no value>"},
+        {"unterminated text", header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"x\n\"w\"=\"kept\"\n", true, u"<no value>"},
+        {"bad dword, the next value kept", header + "[HKEY_CURRENT_USER\\K]\n\"w\"=dword:123456789\n\"v\"=\"after\"\n", true, u"after"},
+        {"another root, its values left out", header + "[HKEY_LOCAL_MACHINE\\K]\n\"v\"=\"x\"\n[HKEY_CURRENT_USER\\K]\n", true, u"<no value>"},
+        {"not UTF-8: that value only", header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"a\xFC" "b\"\n\"w\"=\"x\"\n", true, u"a\ufffdb"},
+        {"bad byte list, the next line kept", header + "[HKEY_CURRENT_USER\\K]\n\"w\"=hex:zz\n\"v\"=\"y\"\n", true, u"y"},
+        {"NUL in a value name", header + "[HKEY_CURRENT_USER\\K]\n\"v" + std::string(1, '\0') + "\"=\"x\"\n\"v\"=\"z\"\n", true, u"z"},
+        {"NUL in a key name", header + "[HKEY_CURRENT_USER\\K" + std::string(1, '\0') + "]\n\"v\"=\"x\"\n", true, u"<no key>"},
+        {"a name of 256 characters", header + "[HKEY_CURRENT_USER\\K]\n\"" + std::string(256, 'n') + "\"=\"x\"\n\"v\"=\"255 fit\"\n\"" + std::string(255, 'n') + "\"=\"y\"\n", true, u"255 fit"},
+        {"a key deeper than 512 levels", deep, true, u"shallow"},
+        {"binary garbage", std::string("\x00\x01\x02garbage\xff", 11), true, u"<no key>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempDevice device;
         ReplaceHostFile(HivePath(HKEY_CURRENT_USER), row.file);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(std::u16string(row.expected), QueryText(HKEY_CURRENT_USER, TEXT("K"), TEXT("v")));
+        EXPECT_EQ(std::u16string(row.expected), QueryText(HKEY_CURRENT_USER, TEXT("K"), TEXT("v")));
+        std::string errors = testing::internal::GetCapturedStderr();
         std::vector<std::string> bad = FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-");
-        EXPECT_EQ(row.parses ? 0u : 1u, bad.size());
-        if (!row.parses && bad.size() == 1) {
-            // Kept as it was, and a new hive written in its place.
+        EXPECT_EQ(row.keptAside ? 1u : 0u, bad.size());
+        // Said once, naming the file kept.
+        size_t said = errors.find("kept as");
+        EXPECT_EQ(row.keptAside, said != std::string::npos) << errors;
+        if (said != std::string::npos) {
+            EXPECT_EQ(std::string::npos, errors.find("kept as", said + 1)) << errors;
+        }
+        if (row.keptAside && bad.size() == 1) {
             EXPECT_EQ(row.file, ReadHostFile(HostHiveFolder() + "/" + bad[0]));
-            EXPECT_EQ("Windows Registry Editor Version 5.00\n", ReadHostFile(HivePath(HKEY_CURRENT_USER)));
+            EXPECT_NE(std::string::npos, errors.find(bad[0])) << errors;
+            // What was kept is in the new hive, which reads without a complaint.
+            ReplaceHostFile(HivePath(HKEY_CURRENT_USER), ReadHostFile(HivePath(HKEY_CURRENT_USER)));
+            EXPECT_EQ(std::u16string(row.expected), QueryText(HKEY_CURRENT_USER, TEXT("K"), TEXT("v")));
+            EXPECT_EQ(1u, FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-").size());
         }
     }
 }
@@ -311,30 +334,56 @@ TEST(Registry, GarbledHiveIsMovedAsideAndWritingGoesOn) {
     EXPECT_EQ(2u, FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-").size());
 }
 
-// Every cut of a full hive either loads or is kept aside whole; nothing in between.
-TEST(Registry, EveryCutOfAHiveLoadsOrIsMovedAside) {
+// Every cut of a full hive loads as it is, or is kept aside with every value whose lines it holds
+// whole read back.
+TEST(Registry, EveryCutOfAHiveKeepsItsWholeValues) {
     TempDevice device;
-    const std::string full =
-        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"s\"=\"a \\\"b\\\"\"\r\n@=\"d\"\r\n"
-        "\"n\"=dword:0000002a\r\n\"m\"=hex(7):61,00,00,00,\\\r\n  00,00\r\n\"b\"=hex:01,02\r\n";
+    const std::string head = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n";
+    struct Line {
+        const char* text;
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } lines[] = {
+        {"\"s\"=\"a \\\"b\\\"\"\r\n", u"s", REG_SZ, {'a', 0, ' ', 0, '"', 0, 'b', 0, '"', 0, 0, 0}},
+        {"@=\"d\"\r\n", u"", REG_SZ, {'d', 0, 0, 0}},
+        {"\"n\"=dword:0000002a\r\n", u"n", REG_DWORD, {0x2a, 0, 0, 0}},
+        {"\"m\"=hex(7):61,00,00,00,\\\r\n  00,00\r\n", u"m", REG_MULTI_SZ, {0x61, 0, 0, 0, 0, 0}},
+        {"\"b\"=hex:01,02\r\n", u"b", REG_BINARY, {1, 2}},
+    };
+    std::string full = head;
+    std::vector<size_t> ends;  // where each value's lines end, their line break excepted
+    for (const Line& line : lines) {
+        full += line.text;
+        ends.push_back(full.size() - 2);
+    }
     size_t kept = 0;
     for (size_t cut = 0; cut <= full.size(); ++cut) {
         SCOPED_TRACE(cut);
         std::string text = full.substr(0, cut);
         ReplaceHostFile(HivePath(HKEY_CURRENT_USER), text);
+        testing::internal::CaptureStderr();
         Key key;
         LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("K"), 0, KEY_READ, &key.handle);
+        testing::internal::GetCapturedStderr();
         std::vector<std::string> bad = FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-");
         if (bad.size() > kept) {
             EXPECT_EQ(kept + 1, bad.size());
-            EXPECT_EQ(ERROR_FILE_NOT_FOUND, status);
-            EXPECT_EQ("Windows Registry Editor Version 5.00\n", ReadHostFile(HivePath(HKEY_CURRENT_USER)));
             kept = bad.size();
         } else {
             EXPECT_EQ(text, ReadHostFile(HivePath(HKEY_CURRENT_USER)));
         }
+        for (size_t i = 0; i < std::size(lines); ++i) {
+            if (cut < ends[i]) continue;
+            SCOPED_TRACE(lines[i].text);
+            ASSERT_EQ(ERROR_SUCCESS, status);
+            BYTE data[64];
+            DWORD cb = sizeof data, type = 0;
+            ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key.handle, lines[i].name, nullptr, &type, data, &cb));
+            EXPECT_EQ(lines[i].type, type);
+            EXPECT_EQ(lines[i].data, std::vector<BYTE>(data, data + cb));
+        }
     }
-    EXPECT_EQ(u"a \"b\"", QueryText(HKEY_CURRENT_USER, TEXT("K"), TEXT("s")));
     EXPECT_GT(kept, 0u);
 }
 
@@ -382,6 +431,104 @@ TEST(Registry, EveryTypeSurvivesTheFile) {
         EXPECT_EQ(row.type, type);
         EXPECT_EQ(row.data, std::vector<BYTE>(data, data + cb));
     }
+}
+
+// As another process sees the hive: read again from its file.
+void ReadAgainFromTheFile(HKEY root) { ReplaceHostFile(HivePath(root), ReadHostFile(HivePath(root))); }
+
+std::u16string Nested(size_t levels) {
+    std::u16string path;
+    for (size_t i = 0; i < levels; ++i) path += i == 0 ? u"d" : u"\\d";
+    return path;
+}
+
+TEST(Registry, ThePlatformsLimitsAreRefusedWithItsErrorCode) {
+    TempDevice device;
+    Key deepest;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, Nested(512).c_str(), 0, nullptr, 0, 0, nullptr, &deepest.handle, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, SetText(deepest.handle, TEXT("v"), TEXT("at 512")));
+    Key half;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Nested(256).c_str(), 0, 0, &half.handle));
+    std::u16string name255(255, u'n'), name256(256, u'n');
+    struct Row {
+        const char* what;
+        HKEY base;
+        std::u16string subKey;
+        LONG status;
+    } rows[] = {
+        {"513 levels", HKEY_CURRENT_USER, Nested(513), ERROR_INVALID_PARAMETER},
+        {"one below the deepest", deepest.handle, u"x", ERROR_INVALID_PARAMETER},
+        {"257 below 256", half.handle, Nested(257), ERROR_INVALID_PARAMETER},
+        {"256 below 256", half.handle, Nested(256), ERROR_SUCCESS},
+        {"a name of 255", HKEY_CURRENT_USER, u"N\\" + name255, ERROR_SUCCESS},
+        {"a name of 256", HKEY_CURRENT_USER, u"N\\" + name256, ERROR_INVALID_PARAMETER},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Key key;
+        EXPECT_EQ(row.status, RegCreateKeyExW(row.base, row.subKey.c_str(), 0, nullptr, 0, 0, nullptr, &key.handle, nullptr));
+        EXPECT_EQ(row.status == ERROR_SUCCESS, key.handle != nullptr);
+    }
+    EXPECT_EQ(ERROR_SUCCESS, SetText(HKEY_CURRENT_USER, name255.c_str(), TEXT("x")));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, SetText(HKEY_CURRENT_USER, name256.c_str(), TEXT("x")));
+    EXPECT_EQ(u"<no key>", QueryText(HKEY_CURRENT_USER, (u"N\\" + name256).c_str(), TEXT("v")));
+
+    // A section for the deepest key only, its parents implied: the file grows with the depth, not its square.
+    std::string file = ReadHostFile(HivePath(HKEY_CURRENT_USER));
+    EXPECT_LT(file.size(), 4000u);
+    ReadAgainFromTheFile(HKEY_CURRENT_USER);
+    EXPECT_EQ(u"at 512", QueryText(HKEY_CURRENT_USER, Nested(512).c_str(), TEXT("v")));
+    Key middle;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Nested(300).c_str(), 0, 0, &middle.handle));
+    EXPECT_TRUE(FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-").empty());
+}
+
+// Whatever a call accepts reads back the same from the file; what the file could not hold is refused.
+TEST(Registry, NamesReadBackExactlyOrAreRefused) {
+    TempDevice device;
+    const std::u16string kept[] = {
+        u" lead and trail ", u"a]", u"[b", u"-minus", u"@", u"tab\there", u"quote \"x\"", u";semi", u"=eq",
+        u"\u00e9\U0001F600", u"\uFFFD", u"\u0130i", std::u16string(255, u'n'),
+    };
+    Key keys, values;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("N"), 0, nullptr, 0, 0, nullptr, &keys.handle, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("V"), 0, nullptr, 0, 0, nullptr, &values.handle, nullptr));
+    std::vector<std::u16string> valueNames;
+    for (const std::u16string& name : kept) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        Key key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(keys.handle, name.c_str(), 0, nullptr, 0, 0, nullptr, &key.handle, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, SetText(values.handle, name.c_str(), name.c_str()));
+        valueNames.push_back(name);
+    }
+    ASSERT_EQ(ERROR_SUCCESS, SetText(values.handle, TEXT("back\\slash"), TEXT("b")));
+    valueNames.push_back(u"back\\slash");
+
+    const std::u16string refused[] = {u"a\xD800", u"a\xDC00", u"\xDC00\xD800", u"x\ry", u"x\ny"};
+    for (const std::u16string& name : refused) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        Key key;
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyExW(keys.handle, name.c_str(), 0, nullptr, 0, 0, nullptr, &key.handle, nullptr));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, SetText(values.handle, name.c_str(), TEXT("x")));
+    }
+
+    ReadAgainFromTheFile(HKEY_CURRENT_USER);
+    std::vector<std::u16string> readKeys, readValues;
+    WCHAR name[300];
+    DWORD cch;
+    for (DWORD i = 0; (cch = 300, RegEnumKeyExW(keys.handle, i, name, &cch, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS; ++i) {
+        readKeys.emplace_back(name, cch);
+    }
+    for (DWORD i = 0; (cch = 300, RegEnumValueW(values.handle, i, name, &cch, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS; ++i) {
+        readValues.emplace_back(name, cch);
+    }
+    std::vector<std::u16string> wantKeys(std::begin(kept), std::end(kept));
+    std::sort(wantKeys.begin(), wantKeys.end());
+    std::sort(readKeys.begin(), readKeys.end());
+    EXPECT_EQ(wantKeys, readKeys);
+    EXPECT_EQ(valueNames, readValues);
+    for (const std::u16string& value : kept) EXPECT_EQ(value, QueryText(HKEY_CURRENT_USER, TEXT("V"), value.c_str()));
+    EXPECT_TRUE(FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-").empty());
 }
 
 }  // namespace

@@ -103,11 +103,13 @@ DWORD ReadDword(HKEY root, const WCHAR* path, const WCHAR* name) {
     return value;
 }
 
-ino_t HiveInode(HKEY root) {
+ino_t FileInode(const std::string& path) {
     struct stat info = {};
-    stat((HostHiveFolder() + "/" + HostHiveFileName(root)).c_str(), &info);
+    stat(path.c_str(), &info);
     return info.st_ino;
 }
+
+ino_t HiveInode(HKEY root) { return FileInode(HostHiveFolder() + "/" + HostHiveFileName(root)); }
 
 TEST(StateSources, HiveIsWrittenOnlyWhereAValueChanged) {
     TempDevice device;
@@ -123,11 +125,14 @@ TEST(StateSources, HiveIsWrittenOnlyWhereAValueChanged) {
     ASSERT_TRUE(SUCCEEDED(RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\DateTime", u"Time", time, 32)));
     EXPECT_EQ(std::u16string(time), u"2026-12-22 10:41");
 
-    // The same values again: no hive is saved (a save replaces the file by rename).
-    ino_t machine = HiveInode(HKEY_LOCAL_MACHINE);
+    // The same values again: no hive is saved (a save replaces the file by rename). The status
+    // values are kept off the disk.
+    EXPECT_EQ(0u, HiveInode(HKEY_LOCAL_MACHINE));
+    ino_t machine = FileInode(HostVolatileHivePath());
+    ASSERT_NE(0u, machine);
     ino_t user = HiveInode(HKEY_CURRENT_USER);
     HostWriteStatusValues(values, u"2026-12-22 10:41");
-    EXPECT_EQ(HiveInode(HKEY_LOCAL_MACHINE), machine);
+    EXPECT_EQ(FileInode(HostVolatileHivePath()), machine);
     EXPECT_EQ(HiveInode(HKEY_CURRENT_USER), user);
 
     // A ring mode set by hand stays; a changed minute is written.
@@ -140,7 +145,8 @@ TEST(StateSources, HiveIsWrittenOnlyWhereAValueChanged) {
     RegCloseKey(key);
     HostWriteStatusValues(values, u"2026-12-22 10:42");
     EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode"), 1u);
-    EXPECT_NE(HiveInode(HKEY_LOCAL_MACHINE), machine);
+    EXPECT_NE(FileInode(HostVolatileHivePath()), machine);
+    EXPECT_EQ(0u, HiveInode(HKEY_LOCAL_MACHINE));
     ASSERT_TRUE(SUCCEEDED(RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\DateTime", u"Time", time, 32)));
     EXPECT_EQ(std::u16string(time), u"2026-12-22 10:42");
 }

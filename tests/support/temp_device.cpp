@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/host/internal/device.h"
+#include "platform/host/internal/hive.h"
 #include "process_run.h"
 
 TempDevice::TempDevice() {
@@ -19,6 +20,11 @@ TempDevice::TempDevice() {
 
 TempDevice::~TempDevice() {
     std::error_code ignored;
+    // The device's live files outlive no test.
+    setenv("TARVEL_DEVICE", root_.c_str(), 1);
+    HostResetDeviceRoot();
+    std::string volatilePath = HostVolatileHivePath();
+    if (!volatilePath.empty()) std::filesystem::remove_all(std::filesystem::path(volatilePath).parent_path(), ignored);
     std::filesystem::remove_all(parent_, ignored);
     HostResetDeviceRoot();
 }

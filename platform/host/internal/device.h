@@ -19,3 +19,7 @@ bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath);
 // with ".registry" appended (".../tarvel/device.registry"), so that each device keeps its own
 // hives and no program can reach them through a CE path. Not created here.
 std::string HostHiveFolder();
+// A folder only this user may enter, for the device's live files (sockets, volatile values):
+// $XDG_RUNTIME_DIR/tarvel-<hash of the device root>, else <fallbackRoot>/tarvel-<uid>-<hash>;
+// created when missing, empty when neither is this user's alone.
+std::string HostDeviceRuntimeFolder(const char* fallbackRoot);

@@ -9,6 +9,13 @@
 const char* HostHiveFileName(HKEY root);
 #define HOST_HIVE_LOCK_NAME "registry.lock"
 
+// The volatile status values (HKEY_LOCAL_MACHINE\System\State and below) are kept off the disk
+// until the user logs out: in this file, in the same format, under the device's runtime folder
+// (HostDeviceRuntimeFolder("/dev/shm")). Empty when there is no such folder: they then stay in the
+// hive.
+std::string HostVolatileHivePath();
+#define HOST_VOLATILE_HIVE_NAME "System-State.reg"
+
 // The key (root and sub-key path, e.g. "Software\Morvane") and its whole subtree in the registry
 // editor's text format, header line included. ERROR_FILE_NOT_FOUND when the key does not exist.
 LONG HostExportRegistry(HKEY root, const WCHAR* subKey, std::string* text);

@@ -76,37 +76,6 @@ struct Messaging {
 
 Messaging messaging;
 
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-// A folder only this user can enter, or false (a folder someone else made is not used).
-bool PrivateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
-}
-
-std::string FolderForDevice() {
-    char resolved[PATH_MAX];
-    std::string root = HostDeviceRoot();
-    if (realpath(root.c_str(), resolved)) root = resolved;
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(root)));
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string folder = std::string(runtime) + "/tarvel-" + hash;
-        if (PrivateFolder(folder)) return folder;
-    }
-    std::string folder = "/tmp/tarvel-" + std::to_string(getuid()) + "-" + hash;
-    return PrivateFolder(folder) ? folder : std::string();
-}
-
 std::string SocketPath(pid_t pid) { return messaging.folder + "/" + std::to_string(pid) + ".sock"; }
 std::string WindowsPath(pid_t pid) { return messaging.folder + "/" + std::to_string(pid) + ".win"; }
 
@@ -409,7 +378,7 @@ bool HostMessageMayCross(UINT message) {
 
 void HostStartMessaging() {
     if (messaging.started || messaging.unusable) return;
-    messaging.folder = FolderForDevice();
+    messaging.folder = HostDeviceRuntimeFolder("/tmp");
     if (messaging.folder.empty()) {
         std::fprintf(stderr, "tarvel: no private folder for messages between programs; they stay apart\n");
         messaging.unusable = true;

@@ -1,6 +1,7 @@
 // RegistryNotifyWindow and its kin. Every save of a hive replaces its file by rename, in this
-// process or another, so one inotify watch on the hive folder sees every change; the loop runs
-// the callback on the window thread, which compares each watched value with the one it saw last.
+// process or another, so inotify watches on the hive folder and on the volatile values' folder see
+// every change; the loop runs the callback on the window thread, which compares each watched
+// value with the one it saw last.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,8 +51,8 @@ struct NotifyState {
     std::unordered_map<uintptr_t, Registration> registrations;
     uintptr_t nextHandle = 0x7000;
     int inotifyFd = -1;
-    int watch = -1;
-    std::string folder;
+    int watches[2] = {-1, -1};
+    std::string folders[2];  // the hive folder, the volatile file's folder (empty without one)
 };
 
 NotifyState state;
@@ -119,7 +120,8 @@ bool MeetsCondition(const Registration& r, const ValueState& value) {
 
 bool IsHiveName(const char* name) {
     return std::strcmp(name, HostHiveFileName(HKEY_CURRENT_USER)) == 0 ||
-           std::strcmp(name, HostHiveFileName(HKEY_LOCAL_MACHINE)) == 0;
+           std::strcmp(name, HostHiveFileName(HKEY_LOCAL_MACHINE)) == 0 ||
+           std::strcmp(name, HOST_VOLATILE_HIVE_NAME) == 0;
 }
 
 void CheckRegistrations() {
@@ -160,21 +162,27 @@ void MakeFolders(const std::string& path) {
     }
 }
 
-// Watches the current hive folder (tests move the device between cases) on the calling thread.
-bool WatchHiveFolder() {
-    std::string folder = HostHiveFolder();
+// Watches the current hive folders (tests move the device between cases) on the calling thread.
+bool WatchHiveFolders() {
+    std::string volatilePath = HostVolatileHivePath();
+    std::string folders[2] = {HostHiveFolder(), volatilePath.substr(0, volatilePath.find_last_of('/'))};
     if (state.inotifyFd < 0) {
         state.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (state.inotifyFd < 0) return false;
-        state.folder.clear();
+        state.folders[0].clear();
+        state.folders[1].clear();
     }
-    if (folder != state.folder || state.watch < 0) {
-        if (state.watch >= 0) inotify_rm_watch(state.inotifyFd, state.watch);
-        MakeFolders(folder);
-        state.watch = inotify_add_watch(state.inotifyFd, folder.c_str(),
-                                        IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM);
-        state.folder = state.watch >= 0 ? folder : std::string();
-        if (state.watch < 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (folders[i] == state.folders[i] && (state.watches[i] >= 0 || folders[i].empty())) continue;
+        if (state.watches[i] >= 0) inotify_rm_watch(state.inotifyFd, state.watches[i]);
+        state.watches[i] = -1;
+        state.folders[i].clear();
+        if (folders[i].empty()) continue;
+        MakeFolders(folders[i]);
+        state.watches[i] = inotify_add_watch(state.inotifyFd, folders[i].c_str(),
+                                             IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM);
+        if (state.watches[i] < 0) return false;
+        state.folders[i] = folders[i];
     }
     HostWatchFd(state.inotifyFd, OnHiveFolderEvent, nullptr);
     return true;
@@ -185,8 +193,10 @@ void StopWatching() {
     HostUnwatchFd(state.inotifyFd);
     close(state.inotifyFd);
     state.inotifyFd = -1;
-    state.watch = -1;
-    state.folder.clear();
+    for (int i = 0; i < 2; ++i) {
+        state.watches[i] = -1;
+        state.folders[i].clear();
+    }
 }
 
 bool IsRoot(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
@@ -228,7 +238,7 @@ HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND 
     }
 
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!WatchHiveFolder()) return E_FAIL;
+    if (!WatchHiveFolders()) return E_FAIL;
     uintptr_t handle = state.nextHandle;
     state.nextHandle += 4;
     state.registrations.emplace(handle, std::move(r));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "hive_text.h"
 #include "platform/host/api/registry.h"
@@ -40,16 +41,27 @@ FileIdentity IdentityOf(const struct stat& st) {
     return id;
 }
 
+// A hive is one file, or for HKEY_LOCAL_MACHINE two: the disk's, and the volatile branch's.
+enum HivePart { PART_DISK, PART_VOLATILE, PART_COUNT };
+
+struct PartFile {
+    std::string path;  // empty: the hive has no such part
+    FileIdentity identity;
+    size_t textHash = 0;  // of the text of that version, so that a part that did not change is not written
+};
+
 struct Hive {
     HKEY root;
     HiveKey tree;
-    bool loaded = false;      // tree matches the file version in identity
-    bool unreadable = false;  // the file exists but could not be read: never overwrite it
-    FileIdentity identity;
+    bool loaded = false;      // tree matches the files' versions in identity
+    bool unreadable = false;  // a file is there that could not be read or kept aside: never overwrite it
+    PartFile parts[PART_COUNT];
 };
 
 struct HiveFolderState {
     std::string folder;
+    std::string runtime;  // XDG_RUNTIME_DIR the volatile path was found with
+    std::string volatilePath;
     int lockFd = -1;
     pid_t lockPid = 0;
     Hive hives[HIVE_COUNT] = {{HKEY_CURRENT_USER}, {HKEY_LOCAL_MACHINE}};
@@ -57,21 +69,31 @@ struct HiveFolderState {
 
 HiveFolderState state;
 
-std::string HivePath(HiveId hive) { return state.folder + "/" + HostHiveFileName(state.hives[hive].root); }
+const char16_t* const VOLATILE_BRANCH[] = {u"System", u"State"};
 
-// Tests point TARVEL_DEVICE elsewhere between cases; a new folder starts from nothing.
+size_t HashOf(const std::string& text) { return std::hash<std::string_view>()(text); }
+
+// Tests point TARVEL_DEVICE (and XDG_RUNTIME_DIR) elsewhere between cases; a new folder starts
+// from nothing.
 void FollowFolder() {
     std::string folder = HostHiveFolder();
-    if (folder == state.folder) return;
+    const char* runtimeVariable = std::getenv("XDG_RUNTIME_DIR");
+    std::string runtime = runtimeVariable == nullptr ? std::string() : runtimeVariable;
+    if (folder == state.folder && runtime == state.runtime) return;
     if (state.lockFd >= 0) close(state.lockFd);
     state.folder = folder;
+    state.runtime = runtime;
+    std::string volatileFolder = HostDeviceRuntimeFolder("/dev/shm");
+    state.volatilePath = volatileFolder.empty() ? std::string() : volatileFolder + "/" HOST_VOLATILE_HIVE_NAME;
     state.lockFd = -1;
     for (Hive& hive : state.hives) {
         hive.tree = HiveKey();
         hive.loaded = false;
         hive.unreadable = false;
-        hive.identity = FileIdentity();
+        for (PartFile& part : hive.parts) part = PartFile();
+        hive.parts[PART_DISK].path = folder + "/" + HostHiveFileName(hive.root);
     }
+    state.hives[HIVE_LOCAL_MACHINE].parts[PART_VOLATILE].path = state.volatilePath;
 }
 
 bool MakeFolders(const std::string& path) {
@@ -133,20 +155,16 @@ void PauseBeforeRenameForTests() {
     for (;;) pause();
 }
 
-// Temporary file in the same folder, fsync, rename over the hive, fsync of the folder.
-LONG SaveHive(HiveId id) {
-    Hive& hive = state.hives[id];
-    std::string text = HIVE_HEADER "\n";
-    FormatRegTree(RootName(hive.root), hive.tree, true, &text);
-
-    std::string path = HivePath(id);
+// Temporary file in the same folder, fsync, rename over the file, fsync of the folder.
+LONG SaveFile(PartFile* part, const std::string& text) {
+    const std::string& path = part->path;
     std::string temporary = path + ".tmp";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return ErrorOf(errno);
     struct stat st;
     bool ok = WriteAll(fd, text) && fstat(fd, &st) == 0;
-    if (ok && hive.identity.exists && IdentityOf(st).mtimeNs <= hive.identity.mtimeNs) {
-        long long later = hive.identity.mtimeNs + 1;
+    if (ok && part->identity.exists && IdentityOf(st).mtimeNs <= part->identity.mtimeNs) {
+        long long later = part->identity.mtimeNs + 1;
         struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000000000LL), static_cast<long>(later % 1000000000LL)}};
         ok = futimens(fd, times) == 0 && fstat(fd, &st) == 0;
     }
@@ -163,23 +181,84 @@ LONG SaveHive(HiveId id) {
     }
     if (!ok) {
         unlink(temporary.c_str());
-        hive.loaded = false;  // the tree holds a change that is not on disk: read the file again
         return ErrorOf(error);
     }
-    int dir = open(state.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string folder = path.substr(0, path.find_last_of('/'));
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
-    hive.identity = IdentityOf(st);
+    part->identity = IdentityOf(st);
+    part->textHash = HashOf(text);
+    return ERROR_SUCCESS;
+}
+
+// Takes HKEY_LOCAL_MACHINE\System\State out of a tree (and System with it when nothing else is
+// left there), to be put back by PutBranch.
+struct Branch {
+    std::unique_ptr<HiveKey> state;
+    std::unique_ptr<HiveKey> system;  // set when System went too
+    std::u16string systemName;
+};
+
+Branch TakeBranch(HiveKey* tree) {
+    Branch branch;
+    auto system = tree->subkeys.find(FoldName(VOLATILE_BRANCH[0]));
+    if (system == tree->subkeys.end()) return branch;
+    auto it = system->second->subkeys.find(FoldName(VOLATILE_BRANCH[1]));
+    if (it == system->second->subkeys.end()) return branch;
+    branch.state = std::move(it->second);
+    branch.systemName = system->second->name;
+    system->second->subkeys.erase(it);
+    if (system->second->subkeys.empty() && system->second->values.empty()) {
+        branch.system = std::move(system->second);
+        tree->subkeys.erase(system);
+    }
+    return branch;
+}
+
+void PutBranch(HiveKey* tree, Branch* branch) {
+    if (!branch->state) return;
+    std::u16string systemKey = FoldName(branch->systemName);
+    if (branch->system) tree->subkeys[systemKey] = std::move(branch->system);
+    HiveKey* system = tree->subkeys[systemKey].get();
+    system->subkeys[FoldName(branch->state->name)] = std::move(branch->state);
+}
+
+// Writes each part of the hive whose text changed.
+LONG SaveHive(HiveId id) {
+    Hive& hive = state.hives[id];
+    std::string texts[PART_COUNT] = {HIVE_HEADER "\n", HIVE_HEADER "\n"};
+    Branch branch;
+    if (!hive.parts[PART_VOLATILE].path.empty()) branch = TakeBranch(&hive.tree);
+    FormatRegTree(RootName(hive.root), hive.tree, false, &texts[PART_DISK]);
+    if (branch.state) {
+        HiveKey alone;
+        Branch moved{std::move(branch.state), std::make_unique<HiveKey>(), branch.systemName};
+        moved.system->name = branch.systemName;
+        PutBranch(&alone, &moved);
+        FormatRegTree(RootName(hive.root), alone, false, &texts[PART_VOLATILE]);
+        branch.state = TakeBranch(&alone).state;
+    }
+    PutBranch(&hive.tree, &branch);
+    for (int p = 0; p < PART_COUNT; ++p) {
+        PartFile& part = hive.parts[p];
+        bool same = part.identity.exists ? HashOf(texts[p]) == part.textHash : texts[p] == HIVE_HEADER "\n";
+        if (part.path.empty() || same) continue;
+        LONG status = SaveFile(&part, texts[p]);
+        if (status != ERROR_SUCCESS) {
+            hive.loaded = false;  // the tree holds a change that is not on disk: read the files again
+            return status;
+        }
+    }
     hive.loaded = true;
     hive.unreadable = false;
     return ERROR_SUCCESS;
 }
 
-// Renames a hive that cannot be parsed to <name>.bad-<time>, never over an earlier one.
-bool MoveAside(HiveId id, const std::string& why) {
-    std::string path = HivePath(id);
+// Renames a file with bad parts to <name>.bad-<time>, never over an earlier one, and says so.
+bool MoveAside(const std::string& path, const RegParseReport& report) {
     char stamp[32];
     time_t now = time(nullptr);
     struct tm utc;
@@ -199,103 +278,106 @@ bool MoveAside(HiveId id, const std::string& why) {
         if (!moved) break;
     }
     if (!moved) {
-        std::fprintf(stderr, "tarvel: registry hive %s cannot be parsed (%s) nor moved aside\n", path.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "tarvel: registry hive %s has %zu unreadable part(s) (%s) and cannot be moved aside; "
+                     "the rest is read, nothing written\n", path.c_str(), report.badParts, report.firstError.c_str());
         return false;
     }
-    std::fprintf(stderr, "tarvel: registry hive %s cannot be parsed (%s); kept as %s, starting anew\n",
-                 path.c_str(), why.c_str(), target.c_str());
+    std::fprintf(stderr, "tarvel: registry hive %s has %zu unreadable part(s) (%s); kept as %s, the rest read\n",
+                 path.c_str(), report.badParts, report.firstError.c_str(), target.c_str());
     return true;
 }
 
-// Reads the hive file when it is not the version the tree was made from.
-LONG LoadHive(HiveId id, bool locked) {
-    Hive& hive = state.hives[id];
-    std::string path = HivePath(id);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            hive.tree = HiveKey();
-            hive.loaded = false;
-            hive.unreadable = true;
-            return ERROR_CANTREAD;
-        }
-        if (!hive.loaded || hive.identity.exists) {
-            hive.tree = HiveKey();
-            hive.identity = FileIdentity();
-            hive.loaded = true;
-            hive.unreadable = false;
-        }
-        return ERROR_SUCCESS;
-    }
-    if (hive.loaded && hive.identity == IdentityOf(st)) return ERROR_SUCCESS;
-
+// The bytes of a file; false when it is there but cannot be read.
+bool ReadFileBytes(const std::string& path, std::string* bytes, FileIdentity* identity) {
+    *identity = FileIdentity();
+    bytes->clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return LoadHive(id, locked);  // removed meanwhile
-        hive.tree = HiveKey();
-        hive.loaded = false;
-        hive.unreadable = true;
-        return ERROR_CANTREAD;
-    }
-    std::string bytes;
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
     bool ok = fstat(fd, &st) == 0;
     if (ok) {
-        bytes.resize(static_cast<size_t>(st.st_size));
+        bytes->resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
-        while (ok && done < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        while (ok && done < bytes->size()) {
+            ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 ok = n == 0;  // shorter than stat said: a person editing in place
-                bytes.resize(done);
+                bytes->resize(done);
                 break;
             }
             done += static_cast<size_t>(n);
         }
+        *identity = IdentityOf(st);
     }
     close(fd);
-    if (!ok) {
-        hive.tree = HiveKey();
-        hive.loaded = false;
-        hive.unreadable = true;
-        return ERROR_CANTREAD;
-    }
+    return ok;
+}
 
-    std::vector<RegRecord> records;
-    std::string why;
-    HiveKey tree;
-    bool changed = false;
-    bool parsed = bytes.empty() || ParseRegText(bytes, &records, &why);
-    if (parsed && !ApplyRegRecords(records, hive.root, &tree, &changed)) {
-        parsed = false;
-        why = "a key of another root";
+LONG Unreadable(Hive* hive) {
+    hive->tree = HiveKey();
+    hive->loaded = false;
+    hive->unreadable = true;
+    return ERROR_CANTREAD;
+}
+
+// Reads the hive's files when they are not the versions the tree was made from. A file with bad
+// parts gives what of it parses; it is then kept aside and replaced under the lock.
+LONG LoadHive(HiveId id, bool locked) {
+    Hive& hive = state.hives[id];
+    FileIdentity now[PART_COUNT];
+    for (int p = 0; p < PART_COUNT; ++p) {
+        if (hive.parts[p].path.empty()) continue;
+        struct stat st;
+        if (stat(hive.parts[p].path.c_str(), &st) == 0) {
+            now[p] = IdentityOf(st);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return Unreadable(&hive);
+        }
     }
-    if (parsed) {
-        hive.tree = std::move(tree);
-        hive.identity = IdentityOf(st);
-        hive.loaded = true;
-        hive.unreadable = false;
+    if (hive.loaded && now[PART_DISK] == hive.parts[PART_DISK].identity &&
+        now[PART_VOLATILE] == hive.parts[PART_VOLATILE].identity) {
         return ERROR_SUCCESS;
     }
-    if (!locked) {
+
+    HiveKey tree;
+    RegApply apply{&tree};
+    RegParseReport reports[PART_COUNT];
+    size_t hashes[PART_COUNT] = {};
+    for (int p = 0; p < PART_COUNT; ++p) {
+        if (hive.parts[p].path.empty()) continue;
+        std::string bytes;
+        if (!ReadFileBytes(hive.parts[p].path, &bytes, &now[p])) return Unreadable(&hive);
+        hashes[p] = HashOf(bytes);
+        // The volatile file, when there is one, holds the branch; before the first, the disk's is kept.
+        if (p == PART_VOLATILE && now[p].exists) TakeBranch(&tree);
+        apply.key = nullptr;
+        ParseRegText(bytes, hive.root, [&](RegRecord& record) { ApplyRegRecord(&apply, record); }, &reports[p]);
+    }
+    bool bad = reports[PART_DISK].badParts > 0 || reports[PART_VOLATILE].badParts > 0;
+    if (bad && !locked) {
         HiveLock lock;
         LONG status = lock.Take();
-        if (status != ERROR_SUCCESS) {
-            hive.tree = HiveKey();
-            hive.loaded = false;
-            hive.unreadable = true;
-            return status;
-        }
+        if (status != ERROR_SUCCESS) return Unreadable(&hive);
         return LoadHive(id, true);  // look again under the lock: a writer may have just fixed it
     }
-    hive.tree = HiveKey();
-    if (!MoveAside(id, why)) {
-        hive.loaded = false;
-        hive.unreadable = true;  // never write over a file that is still there
-        return ERROR_CANTREAD;
+    hive.tree = std::move(tree);
+    hive.loaded = true;
+    hive.unreadable = false;
+    for (int p = 0; p < PART_COUNT; ++p) {
+        hive.parts[p].identity = now[p];
+        hive.parts[p].textHash = hashes[p];
     }
-    hive.identity = FileIdentity();
+    if (!bad) return ERROR_SUCCESS;
+    for (int p = 0; p < PART_COUNT; ++p) {
+        if (reports[p].badParts == 0) continue;
+        if (!MoveAside(hive.parts[p].path, reports[p])) {
+            hive.unreadable = true;  // read what parses, but never write over a file that is still there
+            return ERROR_SUCCESS;
+        }
+        hive.parts[p].identity = FileIdentity();
+        hive.parts[p].textHash = 0;
+    }
     return SaveHive(id);
 }
 
@@ -305,6 +387,12 @@ const char* HostHiveFileName(HKEY root) {
     if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER.reg";
     if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE.reg";
     return nullptr;
+}
+
+std::string HostVolatileHivePath() {
+    std::lock_guard<std::recursive_mutex> guard(RegistryMutex());
+    FollowFolder();
+    return state.volatilePath;
 }
 
 std::recursive_mutex& RegistryMutex() {
@@ -326,6 +414,7 @@ LONG ModifyHive(HiveId id, const std::function<LONG(HiveKey* tree, bool* changed
     if (status != ERROR_SUCCESS) return status;
     status = LoadHive(id, true);
     if (status != ERROR_SUCCESS) return status;
+    if (state.hives[id].unreadable) return ERROR_CANTWRITE;
     bool changed = false;
     status = change(&state.hives[id].tree, &changed);
     if (changed) {
@@ -338,7 +427,7 @@ LONG ModifyHive(HiveId id, const std::function<LONG(HiveKey* tree, bool* changed
 FILETIME HiveWriteTime(HiveId hive) {
     // 100 ns intervals since 1601.
     unsigned long long t = 0;
-    const FileIdentity& id = state.hives[hive].identity;
+    const FileIdentity& id = state.hives[hive].parts[PART_DISK].identity;
     if (id.exists) t = static_cast<unsigned long long>(id.mtimeNs / 100) + 116444736000000000ULL;
     FILETIME ft;
     ft.dwLowDateTime = static_cast<DWORD>(t);

@@ -3,83 +3,7 @@
 #include <cstdio>
 
 #include "platform/host/api/registry.h"
-
-// ---- UTF-8 ------------------------------------------------------------------------------------
-
-bool DecodeUtf8(const char* text, size_t cb, std::u16string* out) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    out->clear();
-    out->reserve(cb);
-    size_t i = 0;
-    while (i < cb) {
-        unsigned c = s[i];
-        unsigned code;
-        size_t extra;
-        if (c < 0x80) {
-            out->push_back(static_cast<char16_t>(c));
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            code = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            code = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            code = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            if (i + k >= cb || (s[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out->push_back(static_cast<char16_t>(code));
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-bool EncodeUtf8(const std::u16string& text, std::string* out) {
-    bool lossless = true;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-            lossless = false;
-        }
-        if (code < 0x80) {
-            out->push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    return lossless;
-}
+#include "platform/host/internal/utf.h"
 
 const char16_t* RootName(HKEY root) {
     if (root == HKEY_CURRENT_USER) return u"HKEY_CURRENT_USER";
@@ -235,149 +159,211 @@ const char* ReadData(const std::u16string& s, size_t i, RegRecord* record) {
 
 }  // namespace
 
-bool ParseRegText(const std::string& bytes, std::vector<RegRecord>* records, std::string* error) {
-    std::u16string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        if (bytes.size() % 2 != 0) {
-            *error = "a UTF-16 file of an odd number of bytes";
-            return false;
+namespace {
+
+// The lines of a text, decoded one at a time so that no second copy of the whole text is made.
+struct LineReader {
+    const std::string& bytes;
+    size_t at = 0;
+    bool utf16 = false;
+    size_t number = 0;  // of the line last read, from 1
+};
+
+bool NextLine(LineReader* reader, std::u16string* line, bool* replaced) {
+    const std::string& bytes = reader->bytes;
+    if (reader->at >= bytes.size()) return false;
+    line->clear();
+    ++reader->number;
+    if (reader->utf16) {
+        size_t i = reader->at;
+        for (; i + 1 < bytes.size(); i += 2) {
+            char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                               (static_cast<unsigned char>(bytes[i + 1]) << 8));
+            if (c == '\n') break;
+            line->push_back(c);
         }
-        for (size_t i = 2; i < bytes.size(); i += 2) {
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        if (i + 1 == bytes.size()) {
+            line->push_back(u'\xFFFD');  // half a unit at the end
+            *replaced = true;
         }
+        reader->at = i + 2;
     } else {
-        size_t skip = (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
-        if (!DecodeUtf8(bytes.data() + skip, bytes.size() - skip, &text)) {
-            *error = "the file is neither UTF-8 nor UTF-16 with a byte-order mark";
-            return false;
-        }
+        size_t end = bytes.find('\n', reader->at);
+        if (end == std::string::npos) end = bytes.size();
+        HostDecodeUtf8(bytes.data() + reader->at, end - reader->at, false, line, replaced);
+        reader->at = end + 1;
     }
-
-    std::vector<std::u16string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-
-    auto fail = [&](size_t lineIndex, const char* why) {
-        char prefix[32];
-        std::snprintf(prefix, sizeof prefix, "line %zu: ", lineIndex + 1);
-        *error = std::string(prefix) + why;
-        return false;
-    };
-
-    size_t n = 0;
-    while (n < lines.size() && Trim(lines[n]).empty()) ++n;
-    if (n == lines.size() || Trim(lines[n]) != u"" HIVE_HEADER) {
-        return fail(n < lines.size() ? n : 0, "the first line must be \"" HIVE_HEADER "\"");
-    }
-
-    bool inSection = false;
-    HKEY sectionRoot = nullptr;
-    std::vector<std::u16string> sectionPath;
-    for (++n; n < lines.size(); ++n) {
-        size_t first = n;
-        std::u16string line = Trim(lines[n]);
-        if (line.empty() || line[0] == ';') continue;
-
-        if (line[0] == '[') {
-            if (line.back() != ']') return fail(first, "a key line must end with ']'");
-            std::u16string path = line.substr(1, line.size() - 2);
-            RegRecord record;
-            if (!path.empty() && path[0] == '-') {
-                record.kind = RegRecord::DELETE_KEY;
-                path.erase(0, 1);
-            }
-            std::vector<std::u16string> parts = SplitKeyPath(path);
-            if (parts.empty() || (record.root = RootFromName(parts[0])) == nullptr) {
-                return fail(first, "the key must begin with HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE");
-            }
-            parts.erase(parts.begin());
-            record.path = parts;
-            sectionRoot = record.root;
-            sectionPath = parts;
-            inSection = record.kind == RegRecord::KEY;
-            records->push_back(std::move(record));
-            continue;
-        }
-
-        if (!inSection) return fail(first, "a value outside of a key section");
-        RegRecord record;
-        record.kind = RegRecord::VALUE;
-        record.root = sectionRoot;
-        record.path = sectionPath;
-        size_t i = 0;
-        if (line[0] == '@') {
-            i = 1;
-        } else if (line[0] == '"') {
-            if (!ReadQuoted(line, &i, &record.valueName)) return fail(first, "unterminated value name");
-            if (record.valueName.empty()) return fail(first, "an empty value name (write @ for the default value)");
-        } else {
-            return fail(first, "expected [KEY], \"name\"=... or @=...");
-        }
-        SkipSpaces(line, &i);
-        if (i >= line.size() || line[i] != '=') return fail(first, "expected '=' after the value name");
-        ++i;
-        SkipSpaces(line, &i);
-        // Byte lists may go on over several lines, each but the last ending in a backslash.
-        if (StartsWithIgnoreCase(line, i, "hex")) {
-            while (!line.empty() && line.back() == '\\') {
-                line.pop_back();
-                if (n + 1 >= lines.size()) return fail(first, "a byte list continues past the end of the file");
-                line += Trim(lines[++n]);
-            }
-        }
-        if (const char* why = ReadData(line, i, &record)) return fail(first, why);
-        records->push_back(std::move(record));
-    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
     return true;
 }
 
-bool ApplyRegRecords(const std::vector<RegRecord>& records, HKEY root, HiveKey* tree, bool* changed) {
-    for (const RegRecord& record : records) {
-        if (record.root != root) return false;
+// A key line "[ROOT\path]" or "[-ROOT\path]"; null, or why it cannot be read.
+const char* ReadKeyLine(const std::u16string& line, RegRecord* record) {
+    if (line.back() != ']') return "a key line must end with ']'";
+    std::u16string path = line.substr(1, line.size() - 2);
+    if (!path.empty() && path[0] == '-') {
+        record->kind = RegRecord::DELETE_KEY;
+        path.erase(0, 1);
     }
-    for (const RegRecord& record : records) {
-        switch (record.kind) {
-        case RegRecord::KEY: {
-            HiveKey* key = tree;
-            for (const std::u16string& part : record.path) {
-                HiveKey* next = FindSubkey(key, part);
-                if (next == nullptr) {
-                    next = AddSubkey(key, part);
-                    *changed = true;
+    std::vector<std::u16string> parts = SplitKeyPath(path);
+    if (parts.empty() || (record->root = RootFromName(parts[0])) == nullptr) {
+        return "the key must begin with HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE";
+    }
+    parts.erase(parts.begin());
+    if (parts.size() > HIVE_MAX_DEPTH) return "a key deeper than 512 levels";
+    for (const std::u16string& part : parts) {
+        if (!IsStorableName(part)) return "a key name longer than 255 characters, or holding a NUL or half a surrogate pair";
+    }
+    record->path = std::move(parts);
+    return nullptr;
+}
+
+}  // namespace
+
+void ParseRegText(const std::string& bytes, HKEY root, const std::function<void(RegRecord& record)>& onRecord,
+                  RegParseReport* report) {
+    LineReader reader{bytes};
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        reader.utf16 = true;
+        reader.at = 2;
+    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        reader.at = 3;
+    }
+
+    bool headerSeen = false;
+    bool inSection = false;  // values may follow
+    bool skipping = false;   // the values of a key that was left out go with it, unreported
+    HKEY sectionRoot = nullptr;
+    std::u16string raw, line, more;
+    while (true) {
+        bool replaced = false;
+        if (!NextLine(&reader, &raw, &replaced)) break;
+        size_t lineNumber = reader.number;
+        bool lineBad = false;
+        auto fail = [&](const char* why) {
+            if (lineBad) return;
+            lineBad = true;
+            if (report->badParts++ == 0) {
+                char prefix[32];
+                std::snprintf(prefix, sizeof prefix, "line %zu: ", lineNumber);
+                report->firstError = std::string(prefix) + why;
+            }
+        };
+        line = Trim(raw);
+        if (line.empty() || line[0] == ';') {
+            if (replaced) fail("bytes that are not UTF-8 (read as U+FFFD)");
+            continue;
+        }
+        if (!headerSeen) {
+            headerSeen = true;
+            if (line == u"" HIVE_HEADER) {
+                if (replaced) fail("bytes that are not UTF-8 (read as U+FFFD)");
+                continue;
+            }
+            fail("the first line must be \"" HIVE_HEADER "\"");
+        }
+
+        RegRecord record;
+        if (line[0] == '[') {
+            const char* why = ReadKeyLine(line, &record);
+            if (why == nullptr && root != nullptr && record.root != root) why = "a key of another root";
+            if (why != nullptr) {
+                fail(why);
+                inSection = false;
+                skipping = true;
+                continue;
+            }
+            if (replaced) fail("bytes that are not UTF-8 (read as U+FFFD)");
+            sectionRoot = record.root;
+            inSection = record.kind == RegRecord::KEY;
+            skipping = false;
+            onRecord(record);
+            continue;
+        }
+
+        record.kind = RegRecord::VALUE;
+        record.root = sectionRoot;
+        size_t i = 0;
+        const char* why = nullptr;
+        if (line[0] == '@') {
+            i = 1;
+        } else if (line[0] == '"') {
+            if (!ReadQuoted(line, &i, &record.valueName)) {
+                why = "unterminated value name";
+            } else if (record.valueName.empty()) {
+                why = "an empty value name (write @ for the default value)";
+            } else if (!IsStorableName(record.valueName)) {
+                why = "a value name longer than 255 characters, or holding a NUL or half a surrogate pair";
+            }
+        } else {
+            why = "expected [KEY], \"name\"=... or @=...";
+        }
+        if (why == nullptr) {
+            SkipSpaces(line, &i);
+            if (i >= line.size() || line[i] != '=') why = "expected '=' after the value name";
+        }
+        if (why == nullptr) {
+            ++i;
+            SkipSpaces(line, &i);
+            // Byte lists may go on over several lines, each but the last ending in a backslash.
+            if (StartsWithIgnoreCase(line, i, "hex")) {
+                while (why == nullptr && !line.empty() && line.back() == '\\') {
+                    line.pop_back();
+                    if (!NextLine(&reader, &more, &replaced)) {
+                        why = "a byte list continues past the end of the file";
+                    } else {
+                        line += Trim(more);
+                    }
                 }
-                key = next;
             }
-            break;
+            if (why == nullptr) why = ReadData(line, i, &record);
         }
-        case RegRecord::DELETE_KEY: {
-            if (record.path.empty()) break;  // a root itself is never deleted
-            std::vector<std::u16string> parent(record.path.begin(), record.path.end() - 1);
-            if (HiveKey* key = WalkPath(tree, parent)) {
-                if (RemoveSubkey(key, record.path.back())) *changed = true;
-            }
-            break;
+        if (why != nullptr) {
+            fail(why);
+            continue;
         }
-        case RegRecord::VALUE:
-            if (HiveKey* key = WalkPath(tree, record.path)) {
-                if (PutValue(key, record.valueName, record.type, record.data)) *changed = true;
-            }
-            break;
-        case RegRecord::DELETE_VALUE:
-            if (HiveKey* key = WalkPath(tree, record.path)) {
-                if (RemoveValue(key, record.valueName)) *changed = true;
-            }
-            break;
+        if (!inSection) {
+            if (!skipping) fail("a value outside of a key section");
+            continue;
         }
+        if (replaced) fail("bytes that are not UTF-8 (read as U+FFFD)");
+        onRecord(record);
     }
-    return true;
+}
+
+void ApplyRegRecord(RegApply* apply, RegRecord& record) {
+    switch (record.kind) {
+    case RegRecord::KEY: {
+        HiveKey* key = apply->tree;
+        for (const std::u16string& part : record.path) {
+            HiveKey* next = FindSubkey(key, part);
+            if (next == nullptr) {
+                next = AddSubkey(key, part);
+                apply->changed = true;
+            }
+            key = next;
+        }
+        apply->key = key;
+        break;
+    }
+    case RegRecord::DELETE_KEY: {
+        apply->key = nullptr;
+        if (record.path.empty()) break;  // a root itself is never deleted
+        std::vector<std::u16string> parent(record.path.begin(), record.path.end() - 1);
+        if (HiveKey* key = WalkPath(apply->tree, parent)) {
+            if (RemoveSubkey(key, record.path.back())) apply->changed = true;
+        }
+        break;
+    }
+    case RegRecord::VALUE:
+        if (apply->key != nullptr && PutValue(apply->key, record.valueName, record.type, std::move(record.data))) {
+            apply->changed = true;
+        }
+        break;
+    case RegRecord::DELETE_VALUE:
+        if (apply->key != nullptr && RemoveValue(apply->key, record.valueName)) apply->changed = true;
+        break;
+    }
 }
 
 // ---- writing ----------------------------------------------------------------------------------
@@ -389,7 +375,7 @@ void AppendEscaped(const std::u16string& text, std::string* out) {
         if (c == '\\' || c == '"') escaped.push_back('\\');
         escaped.push_back(c);
     }
-    EncodeUtf8(escaped, out);
+    HostAppendUtf8(escaped.data(), escaped.size(), out);
 }
 
 // REG_SZ data that reads back the same when written as "text": UTF-16 with one terminator at
@@ -403,8 +389,7 @@ bool TextFromData(const std::vector<BYTE>& data, std::u16string* text) {
         if (c == 0 || c == '\r' || c == '\n') return false;
         text->push_back(c);
     }
-    std::string probe;
-    return EncodeUtf8(*text, &probe);
+    return HostIsWellFormedUtf16(text->data(), text->size());
 }
 
 void AppendValue(const HiveValue& value, std::string* out) {
@@ -452,16 +437,25 @@ void AppendValue(const HiveValue& value, std::string* out) {
     out->push_back('\n');
 }
 
-}  // namespace
-
-void FormatRegTree(const std::u16string& keyPath, const HiveKey& key, bool skipEmptyTop, std::string* out) {
-    if (!(skipEmptyTop && key.values.empty())) {
+void FormatKey(std::u16string* path, const HiveKey& key, bool everyKey, bool top, std::string* out) {
+    if (everyKey || !key.values.empty() || (!top && key.subkeys.empty())) {
         out->append("\n[");
-        EncodeUtf8(keyPath, out);
+        HostAppendUtf8(path->data(), path->size(), out);
         out->append("]\n");
         for (const HiveValue& value : key.values) AppendValue(value, out);
     }
     for (const auto& entry : key.subkeys) {
-        FormatRegTree(keyPath + u"\\" + entry.second->name, *entry.second, false, out);
+        size_t at = path->size();
+        path->push_back(u'\\');
+        path->append(entry.second->name);
+        FormatKey(path, *entry.second, everyKey, false, out);
+        path->resize(at);
     }
+}
+
+}  // namespace
+
+void FormatRegTree(const std::u16string& keyPath, const HiveKey& key, bool everyKey, std::string* out) {
+    std::u16string path = keyPath;
+    FormatKey(&path, key, everyKey, true, out);
 }

@@ -1,6 +1,15 @@
 #include "hive_tree.h"
 
 #include "platform/host/api/kernel.h"
+#include "platform/host/internal/utf.h"
+
+bool IsStorableName(const std::u16string& name) {
+    if (name.size() > HIVE_MAX_NAME) return false;
+    for (char16_t c : name) {
+        if (c == 0 || c == '\r' || c == '\n') return false;
+    }
+    return HostIsWellFormedUtf16(name.data(), name.size());
+}
 
 std::u16string FoldName(const std::u16string& name) {
     std::u16string folded(name);
@@ -35,18 +44,18 @@ HiveValue* FindValue(HiveKey* key, const std::u16string& name) {
     return it == key->valueIndex.end() ? nullptr : &key->values[it->second];
 }
 
-bool PutValue(HiveKey* key, const std::u16string& name, DWORD type, const std::vector<BYTE>& data) {
+bool PutValue(HiveKey* key, const std::u16string& name, DWORD type, std::vector<BYTE> data) {
     std::u16string folded = FoldName(name);
     auto it = key->valueIndex.find(folded);
     if (it != key->valueIndex.end()) {
         HiveValue& value = key->values[it->second];
         if (value.type == type && value.data == data) return false;
         value.type = type;
-        value.data = data;
+        value.data = std::move(data);
         return true;
     }
     key->valueIndex.emplace(std::move(folded), key->values.size());
-    key->values.push_back(HiveValue{name, type, data});
+    key->values.push_back(HiveValue{name, type, std::move(data)});
     return true;
 }
 

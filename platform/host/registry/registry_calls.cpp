@@ -46,9 +46,14 @@ HKEY AddHandle(OpenKey key) {
 
 std::u16string Text(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
 
-// Names must fit on one line of the hive file.
-bool NameFits(const std::u16string& name) {
-    return name.find(u'\r') == std::u16string::npos && name.find(u'\n') == std::u16string::npos;
+// A new key's path: every name one the hive file holds exactly, and no deeper than the platform's
+// limit below its root.
+bool PathFits(const std::vector<std::u16string>& base, const std::vector<std::u16string>& parts) {
+    if (base.size() + parts.size() > HIVE_MAX_DEPTH) return false;
+    for (const std::u16string& part : parts) {
+        if (!IsStorableName(part)) return false;
+    }
+    return true;
 }
 
 // The key of a handle, or null with ERROR_KEY_DELETED when another process removed it.
@@ -111,8 +116,8 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
     if (!ResolveHandle(key, &open)) return ERROR_INVALID_HANDLE;
     std::u16string path = Text(subKey);
     if (!path.empty() && path[0] == u'\\') return ERROR_BAD_PATHNAME;
-    if (!NameFits(path)) return ERROR_INVALID_PARAMETER;
     std::vector<std::u16string> parts = SplitKeyPath(path);
+    if (!PathFits(open.path, parts)) return ERROR_INVALID_PARAMETER;
 
     bool created = false;
     LONG status;
@@ -160,7 +165,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
     if (!ResolveHandle(key, &open)) return ERROR_INVALID_HANDLE;
     if (data == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
     std::u16string name = Text(valueName);
-    if (!NameFits(name)) return ERROR_INVALID_PARAMETER;
+    if (!IsStorableName(name)) return ERROR_INVALID_PARAMETER;
     std::vector<BYTE> bytes(data, data + (data == nullptr ? 0 : cbData));
     return ModifyHive(open.hive, [&](HiveKey* tree, bool* changed) -> LONG {
         LONG status;
@@ -286,23 +291,31 @@ LONG HostExportRegistry(HKEY root, const WCHAR* subKey, std::string* text) {
         path += u"\\" + at->name;
     }
     *text = HIVE_HEADER "\n";
-    FormatRegTree(path, *key, false, text);
+    FormatRegTree(path, *key, true, text);
     return ERROR_SUCCESS;
 }
 
 LONG HostImportRegistry(const std::string& bytes, std::string* error) {
     Guard guard(RegistryMutex());
-    std::vector<RegRecord> records;
-    if (!ParseRegText(bytes, &records, error)) return ERROR_BADDB;
+    // Read once to refuse a text with any bad part before anything is applied, then again into
+    // each hive it names, under that hive's lock.
     const HKEY roots[HIVE_COUNT] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+    bool named[HIVE_COUNT] = {};
+    RegParseReport report;
+    ParseRegText(bytes, nullptr, [&](RegRecord& record) { named[record.root == HKEY_LOCAL_MACHINE] = true; }, &report);
+    if (report.badParts > 0) {
+        *error = report.firstError;
+        return ERROR_BADDB;
+    }
     for (int hive = 0; hive < HIVE_COUNT; ++hive) {
-        std::vector<RegRecord> mine;
-        for (const RegRecord& record : records) {
-            if (record.root == roots[hive]) mine.push_back(record);
-        }
-        if (mine.empty()) continue;
+        if (!named[hive]) continue;
         LONG status = ModifyHive(static_cast<HiveId>(hive), [&](HiveKey* tree, bool* changed) -> LONG {
-            ApplyRegRecords(mine, roots[hive], tree, changed);
+            RegApply apply{tree};
+            RegParseReport again;
+            ParseRegText(bytes, nullptr, [&](RegRecord& record) {
+                if (record.root == roots[hive]) ApplyRegRecord(&apply, record);
+            }, &again);
+            *changed = apply.changed;
             return ERROR_SUCCESS;
         });
         if (status != ERROR_SUCCESS) {

@@ -22,7 +22,36 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+bool PairsAt(const WCHAR* text, size_t i, size_t cch) {
+    return text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < cch && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+}
+
 }  // namespace
+
+void HostAppendUtf8(const WCHAR* text, size_t cch, std::string* out) {
+    for (size_t i = 0; i < cch; ++i) {
+        char32_t unit = text[i];
+        if (PairsAt(text, i, cch)) {
+            AppendUtf8(*out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            AppendUtf8(*out, 0xFFFD);
+        } else {
+            AppendUtf8(*out, unit);
+        }
+    }
+}
+
+bool HostIsWellFormedUtf16(const WCHAR* text, size_t cch) {
+    for (size_t i = 0; i < cch; ++i) {
+        if (PairsAt(text, i, cch)) {
+            ++i;
+        } else if (text[i] >= 0xD800 && text[i] <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string HostToUtf8(const WCHAR* text, size_t cch) {
     std::string out;
@@ -32,21 +61,11 @@ std::string HostToUtf8(const WCHAR* text, size_t cch) {
         while (text[cch] != 0) ++cch;
     }
     out.reserve(cch);
-    for (size_t i = 0; i < cch; ++i) {
-        char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < cch && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, unit);
-        }
-    }
+    HostAppendUtf8(text, cch, &out);
     return out;
 }
 
-bool HostDecodeUtf8(const char* text, size_t cb, bool strict, std::u16string* out) {
+bool HostDecodeUtf8(const char* text, size_t cb, bool strict, std::u16string* out, bool* replaced) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < cb) {
@@ -67,6 +86,7 @@ bool HostDecodeUtf8(const char* text, size_t cb, bool strict, std::u16string* ou
         } else {
             if (strict) return false;
             *out += u'\xFFFD';
+            if (replaced != nullptr) *replaced = true;
             ++i;
             continue;
         }
@@ -75,6 +95,7 @@ bool HostDecodeUtf8(const char* text, size_t cb, bool strict, std::u16string* ou
         if (j <= extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             if (strict) return false;
             *out += u'\xFFFD';
+            if (replaced != nullptr) *replaced = true;
             i += j;  // skip the lead and the continuation bytes that belonged to it
             continue;
         }
