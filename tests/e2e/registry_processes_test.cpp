@@ -205,29 +205,79 @@ TEST(RegistryProcesses, WriterKilledBeforeItsRenameLeavesTheOldHive) {
     EXPECT_EQ(0u, CountBadHives(HostHiveFolder()));
 }
 
+std::u16string QueryIn(HKEY root, const std::u16string& subKey, const std::u16string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return u"<no key>";
+    WCHAR buffer[128];
+    DWORD cb = sizeof buffer;
+    LONG status = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &cb);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::u16string(buffer) : u"<no value>";
+}
+
+// One, two or three writers at once, on the disk's hive and on the status values' file, each killed
+// at a random moment: every value whose call had returned is there, and so is everything before.
 TEST(RegistryProcesses, WritersKilledAtRandomMomentsKeepEveryConfirmedValue) {
     TempDevice device;
     std::string initial = device.parent() + "/initial.reg";
-    std::ofstream(initial) << SomeValues(20);
+    std::string stateValues = SomeValues(20);
+    stateValues.replace(stateValues.find("HKEY_CURRENT_USER\\Kept"), 22, "HKEY_LOCAL_MACHINE\\System\\State\\Kept");
+    std::ofstream(initial) << SomeValues(20) << stateValues.substr(stateValues.find('\n') + 1);
     ASSERT_EQ(0, Reg(device, {"import", initial}).code);
+    struct Store {
+        HKEY root;
+        const char* key;  // as hive_writer takes it
+        std::u16string subKey;
+    } stores[] = {{HKEY_CURRENT_USER, "Kept", u"Kept"}, {HKEY_LOCAL_MACHINE, "HKLM\\System\\State\\Kept", u"System\\State\\Kept"}};
     std::mt19937 random(12345);
-    for (int round = 0; round < 12; ++round) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int kills = 0;
+    for (int round = 0; round < 100 && (round < 20 || std::chrono::steady_clock::now() < deadline); ++round) {
         SCOPED_TRACE(round);
-        std::string prefix = "r" + std::to_string(round) + "_";
-        StartedProgram writer = Start(device, "hive_writer", {"Kept", prefix, "100000"}, device.parent() + "/k");
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
-        kill(writer.pid, SIGKILL);
-        writer.WaitForExit();
-        // Every index the writer printed had returned from its call, so it must be in the hive.
-        std::istringstream lines(ReadHostFile(writer.outFile));
-        int last = -1;
-        for (std::string line; std::getline(lines, line);) last = std::atoi(line.c_str());
-        for (int i = 0; i <= last; ++i) {
-            ASSERT_EQ(Wide(prefix + "-" + std::to_string(i)), QueryText(TEXT("Kept"), Wide(prefix + std::to_string(i))));
+        const Store& store = stores[round % 2];
+        std::string sub = "r" + std::to_string(round);
+        std::vector<std::unique_ptr<StartedProgram>> writers;
+        int count = 1 + (round / 2) % 3;
+        for (int w = 0; w < count; ++w) {
+            std::string prefix = "w" + std::to_string(w) + "_";
+            writers.push_back(std::make_unique<StartedProgram>(
+                std::vector<std::string>{BinPath("hive_writer"), std::string(store.key) + "\\" + sub, prefix, "100000"},
+                EnvironmentWith({"TARVEL_DEVICE=" + device.root()}),
+                device.parent() + "/k" + std::to_string(w) + ".out", device.parent() + "/k" + std::to_string(w) + ".err"));
         }
-        for (int i = 0; i < 20; ++i) ASSERT_EQ(Wide("value " + std::to_string(i)), QueryText(TEXT("Kept"), Wide("old" + std::to_string(i))));
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 15000));
+        for (auto& writer : writers) {
+            if (random() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+            kill(writer->pid, SIGKILL);
+            writer->WaitForExit();
+            ++kills;
+        }
+        // Every index a writer printed had returned from its call, so it must be in the hive.
+        std::u16string subKey = store.subKey + u"\\" + Wide(sub);
+        for (int w = 0; w < count; ++w) {
+            std::string prefix = "w" + std::to_string(w) + "_";
+            std::istringstream lines(ReadHostFile(writers[w]->outFile));
+            int last = -1;
+            for (std::string line; std::getline(lines, line);) last = std::atoi(line.c_str());
+            for (int i = 0; i <= last; ++i) {
+                ASSERT_EQ(Wide(prefix + "-" + std::to_string(i)), QueryIn(store.root, subKey, Wide(prefix + std::to_string(i))));
+            }
+        }
+        for (const Store& each : stores) {
+            for (int i = 0; i < 20; ++i) {
+                ASSERT_EQ(Wide("value " + std::to_string(i)), QueryIn(each.root, each.subKey, Wide("old" + std::to_string(i))));
+            }
+        }
+        HKEY parent = nullptr;
+        if (RegOpenKeyExW(store.root, store.subKey.c_str(), 0, 0, &parent) == ERROR_SUCCESS) {
+            RegDeleteKeyW(parent, Wide(sub).c_str());  // the hive stays small, so each round is quick
+            RegCloseKey(parent);
+        }
     }
+    EXPECT_GE(kills, 40);
     EXPECT_EQ(0u, CountBadHives(HostHiveFolder()));
+    std::string live = HostVolatileHivePath();
+    EXPECT_EQ(0u, CountBadHives(live.substr(0, live.find_last_of('/'))));
 }
 
 TEST(RegistryProcesses, GarbledHiveFoundByTheToolIsKeptAndReplaced) {
@@ -242,6 +292,71 @@ TEST(RegistryProcesses, GarbledHiveFoundByTheToolIsKeptAndReplaced) {
     EXPECT_EQ(1u, CountBadHives(folder));
     EXPECT_EQ("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Kinds]\n\"x\"=dword:00000007\n",
               ReadHostFile(hive));
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat st = {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The status values live in the device's runtime folder, set by the tool before any program runs
+// and read by the next; the disk's hive never holds them, and one written by an earlier version
+// gives them up at the next change.
+TEST(RegistryProcesses, StatusValuesStayOffTheDisk) {
+    TempDevice device;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedRuntime = saved == nullptr ? "" : saved;
+    std::string runtime = device.parent() + "/run";
+    mkdir(runtime.c_str(), 0700);
+    struct Row {
+        const char* what;
+        bool withRuntime;
+        std::string folderStart;
+    } rows[] = {
+        {"XDG runtime folder", true, runtime + "/tarvel-"},
+        {"no runtime folder", false, "/dev/shm/tarvel-" + std::to_string(getuid()) + "-"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDevice each;
+        if (row.withRuntime) {
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::string disk = HostHiveFolder() + "/" + HostHiveFileName(HKEY_LOCAL_MACHINE);
+        std::string live = HostVolatileHivePath();
+        EXPECT_EQ(0u, live.rfind(row.folderStart, 0)) << live;
+
+        ASSERT_EQ(0, Reg(each, {"add", "HKLM\\System\\State\\Battery", "/v", "Main", "/t", "REG_DWORD", "/d", "5308416"}).code);
+        ASSERT_EQ(0, Reg(each, {"add", "HKLM\\Software\\Kinds", "/v", "kept", "/d", "on disk"}).code);
+        ino_t diskVersion = Inode(disk);
+        ASSERT_EQ(0, Reg(each, {"add", "HKLM\\System\\State\\Phone", "/v", "Signal Strength Raw", "/t", "REG_DWORD", "/d", "3"}).code);
+        EXPECT_EQ(diskVersion, Inode(disk)) << "a status value rewrote the disk's hive";
+        EXPECT_EQ(std::string::npos, ReadHostFile(disk).find("State"));
+        EXPECT_NE(std::string::npos, ReadHostFile(disk).find("Kinds"));
+        EXPECT_NE(std::string::npos, ReadHostFile(live).find("\"Main\"=dword:00510000"));
+        ToolRun query = Reg(each, {"query", "HKLM\\System", "/s"});
+        EXPECT_EQ(0, query.code);
+        EXPECT_NE(std::string::npos, query.out.find("Main    REG_DWORD    0x510000")) << query.out;
+        EXPECT_EQ("on disk", RegQueryText(each, "HKLM\\Software\\Kinds", "kept"));
+
+        // An earlier version's hive with the values on the disk, and no runtime file yet.
+        ASSERT_EQ(0, unlink(live.c_str()));
+        std::ofstream(disk + ".other") << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\System\\State\\Battery]\n"
+                                          "\"Main\"=dword:00200000\n\n[HKEY_LOCAL_MACHINE\\Software\\Kinds]\n\"kept\"=\"old\"\n";
+        ASSERT_EQ(0, rename((disk + ".other").c_str(), disk.c_str()));
+        EXPECT_NE(std::string::npos, Reg(each, {"query", "HKLM\\System\\State\\Battery"}).out.find("0x200000"));
+        ASSERT_EQ(0, Reg(each, {"add", "HKLM\\System\\State\\Hardware", "/v", "WiFi", "/t", "REG_DWORD", "/d", "2"}).code);
+        EXPECT_EQ(std::string::npos, ReadHostFile(disk).find("State"));
+        EXPECT_NE(std::string::npos, ReadHostFile(live).find("\"Main\"=dword:00200000"));
+        EXPECT_EQ("old", RegQueryText(each, "HKLM\\Software\\Kinds", "kept"));
+    }
+    if (saved != nullptr) {
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A second process for the registry tests: hive_writer KEY PREFIX COUNT writes the REG_SZ values
-// PREFIX0 .. PREFIX<COUNT-1> (data "PREFIX-i") into HKEY_CURRENT_USER\KEY of TARVEL_DEVICE, one
-// call each, and prints each index once its call has returned.
+// PREFIX0 .. PREFIX<COUNT-1> (data "PREFIX-i") into HKEY_CURRENT_USER\KEY of TARVEL_DEVICE (or
+// HKEY_LOCAL_MACHINE\REST when KEY is "HKLM\REST"), one call each, and prints each index once its
+// call has returned.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,9 +15,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::u16string key = HostFromUtf8(argv[1]);
+    HKEY root = HKEY_CURRENT_USER;
+    if (key.compare(0, 5, u"HKLM\\") == 0) {
+        root = HKEY_LOCAL_MACHINE;
+        key.erase(0, 5);
+    }
     int count = std::atoi(argv[3]);
     HKEY handle = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, 0, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, 0, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
         std::fprintf(stderr, "hive_writer: cannot create the key\n");
         return 1;
     }
