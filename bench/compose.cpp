@@ -1,6 +1,7 @@
 // Composing a whole 480 x 640 frame (rows, bars, status strip) against its floor, one memcpy of
 // the frame's pixels; and the same frame over a page of 10 and of 1000 items, whose costs should
-// match: only the visible rows are drawn.
+// match: only the visible rows are drawn; and one kinetic step of a fling, its band composed and
+// copied to the window, against the same floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "Tarvel/catalogue/item_store.h"
 #include "Tarvel/interaction/list_geometry.h"
+#include "Tarvel/interaction/scroll_state.h"
 #include "Tarvel/presentation/compose_frame.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/shell/launcher_app.h"
@@ -44,13 +46,15 @@ void SetUpLauncher(const std::string& device) {
     displayScale = 2;
     CreateFontTable();
     WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpfnWndProc = LauncherWindowProc;
     windowClass.lpszClassName = TEXT("TarvelBench");
     RegisterClassW(&windowClass);
     window = CreateWindowExW(0, TEXT("TarvelBench"), TEXT("Tarvel"), WS_POPUP, 0, 0, WIDTH, HEIGHT, NULL, NULL, NULL,
                              NULL);
+    mainWindow = window;
     SHFullScreen(window, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
     BuildScreen(window);
+    ShowWindow(window, SW_SHOW);
 }
 
 // The Applications root page holding count items.
@@ -91,8 +95,24 @@ void BM_ComposeFrame(benchmark::State& state) {
     }
 }
 
+// One tick of a fling through the launcher's own timer: the list band composed and copied to the
+// window, as every 11 ms of a fling does.
+void BM_KineticStep(benchmark::State& state) {
+    LoadItems(1000);
+    CurrentFrame()->scroll = 0;
+    scrollState.lastTick = GetTickCount();
+    SetTimer(window, TIMER_KINETIC, TIMER_PERIOD_MS, NULL);
+    for (auto _ : state) {
+        scrollState.velocity = -3.0;  // held, so that every step moves the list
+        if (CurrentFrame()->scroll > listGeometry.maxScroll - 400) CurrentFrame()->scroll = 0;
+        HostAdvance(TIMER_PERIOD_MS);
+    }
+    KillTimer(window, TIMER_KINETIC);
+}
+
 BENCHMARK(BM_MemcpyFrame);
 BENCHMARK(BM_ComposeFrame)->Arg(13)->Arg(10)->Arg(1000);
+BENCHMARK(BM_KineticStep);
 
 // Keeps each run's time per iteration to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -121,10 +141,13 @@ int main(int argc, char** argv) {
     double whole = reporter.nanoseconds["BM_ComposeFrame/13"];
     double shortPage = reporter.nanoseconds["BM_ComposeFrame/10"];
     double longPage = reporter.nanoseconds["BM_ComposeFrame/1000"];
+    double kinetic = reporter.nanoseconds["BM_KineticStep"];
     if (floor > 0 && shortPage > 0) {
         std::printf("\nfloor (memcpy of a %dx%d frame): %.1f us\n", WIDTH, HEIGHT, floor / 1000);
-        std::printf("ComposeFrame, 13 items:         %.1f us  ratio %.2fx (aim <= 6x)\n", whole / 1000,
+        std::printf("ComposeFrame, 13 items:         %.1f us  ratio %.2fx (aim <= 2.5x)\n", whole / 1000,
                     whole / floor);
+        std::printf("kinetic step (band and copy):   %.1f us  ratio %.2fx (aim <= 2.5x)\n", kinetic / 1000,
+                    kinetic / floor);
         std::printf("ComposeFrame, 10 vs 1000 items: %.1f us vs %.1f us  ratio %.2fx (aim: about 1x)\n",
                     shortPage / 1000, longPage / 1000, longPage / shortPage);
     }
