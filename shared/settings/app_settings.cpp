@@ -75,7 +75,11 @@ AppSettings* LoadAppSettings(AppSettings* settings) {
     WCHAR languagePath[MAX_PATH];
     ReadRegistryString(value, MAX_PATH, APP_SETTINGS_KEY, TEXT("Language"), TEXT("english"));
     ResolveSettingPath(languagePath, value, TEXT("lng"));
+    LoadLanguageStrings(settings, languagePath);
+    return settings;
+}
 
+void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath) {
     WCHAR* text = settings->languageText;
     ReadLanguageText(languagePath, text);
 
@@ -89,5 +93,4 @@ AppSettings* LoadAppSettings(AppSettings* settings) {
     for (size_t i = 0; i < LANGUAGE_FILE_LIMIT + 1; ++i) {
         if (text[i] == 13 || text[i] == 10) text[i] = 0;
     }
-    return settings;
 }

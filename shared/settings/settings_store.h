@@ -40,3 +40,6 @@ void MakeProgramPath(WCHAR* out, LPCWSTR name, LPCWSTR extension);
 void ResolveSettingPath(WCHAR* out, LPCWSTR value, LPCWSTR extension);
 
 AppSettings* LoadAppSettings(AppSettings* settings);
+// The language file's part of LoadAppSettings: its text and the six strings (the device tool
+// names the category folders with them).
+void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath);

@@ -162,6 +162,10 @@ TEST(DeviceTool, ImportsTheHostsApplications) {
 
     std::vector<std::string> env = {"XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + device.parent() + "/home",
                                     "LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"};
+    // German names of the applications on a device kept in English.
+    ASSERT_EQ(0, RunTool(device, "tarvel-reg",
+                         {"add", "HKCU\\Software\\Morvane\\Tarvel", "/v", "Language", "/t", "REG_SZ", "/d", "english", "/f"})
+                     .code);
     ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));
     ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));  // again: nothing doubled
 

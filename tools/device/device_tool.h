@@ -16,12 +16,37 @@ bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content
 // The device's shortcut text form of a target and its arguments (already quoted).
 std::string ShortcutText(const std::string& target, const std::string& arguments);
 
-// The folders, programs, skins, language files, sample programs and shortcuts.
-void LayOutDevice(const std::string& toolFolder, LayoutCounts* counts);
+constexpr char16_t PROGRAMS_FOLDER[] = u"\\Windows\\Start Menu\\Programs";
+constexpr char16_t PROGRAM_FOLDER[] = u"\\Program Files\\Tarvel";
+constexpr int CATEGORY_COUNT = 5;
+// The folders' titles of a device that has not said otherwise, in category order.
+extern const char* const CATEGORY_FOLDERS[CATEGORY_COUNT];
+
+// The category folders' names, in category order.
+struct CategoryTitles {
+    std::u16string title[CATEGORY_COUNT];
+};
+
+// A device without a Language value takes the one of our language files that serves the user's
+// locale (LC_ALL, LC_MESSAGES, LANG).
+void ChooseDeviceLanguage();
+// The titles that the device's Language value gives, as the programs read them.
+CategoryTitles LanguageTitles();
+// Brings the category folders from the titles they were laid out under to these (a title that
+// cannot name a folder is replaced by the old one) and drops the caches of the categories that
+// changed. True when the device had never been laid out.
+bool BringFoldersTo(CategoryTitles* titles, LayoutCounts* counts);
+// CE path of a category's folder.
+std::u16string CategoryFolder(const CategoryTitles& titles, int category);
+// The category of one of the default titles; Applications for any other name.
+int DefaultCategory(const std::string& folder);
+// The launcher scans the folder again at its next opening.
+void DropCategoryCache(int category);
+
+// The folders, programs, skins, language files, and on a new device the sample shortcuts.
+void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts);
 struct DesktopApp;
 // The shortcut text the import writes for an application.
 std::string ImportShortcutText(const DesktopApp& app);
-// A shortcut for every application of the host's desktop entries.
-void ImportDesktopApps(LayoutCounts* counts);
-
-extern const char* const CATEGORY_FOLDERS[5];
+// A shortcut for every application of the host's desktop entries, under the titles.
+void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts);

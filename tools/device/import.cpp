@@ -57,10 +57,11 @@ std::string ImportShortcutText(const DesktopApp& app) {
     return ShortcutText(app.program, arguments);
 }
 
-void ImportDesktopApps(LayoutCounts* counts) {
+void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts) {
     for (const DesktopApp& app : ListDesktopApps()) {
         std::string text = ImportShortcutText(app);
-        std::u16string folder = u"\\Windows\\Start Menu\\Programs\\" + HostFromUtf8(app.category.c_str());
+        int category = DefaultCategory(app.category);
+        std::u16string folder = CategoryFolder(titles, category);
         std::u16string base = SafeFileName(app.name, app.id);
         // Two applications of one name get "Name (2)"; an earlier import of the same one is kept.
         for (int n = 1; n <= 9; ++n) {
@@ -75,7 +76,7 @@ void ImportDesktopApps(LayoutCounts* counts) {
                 }
                 continue;
             }
-            WriteNewDeviceFile(cePath, text, false, counts);
+            if (WriteNewDeviceFile(cePath, text, false, counts)) DropCategoryCache(category);
             break;
         }
     }

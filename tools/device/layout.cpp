@@ -17,12 +17,8 @@
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
 
-const char* const CATEGORY_FOLDERS[5] = {"Office Mobile", "Multimedia", "Applications", "Connections", "System Tools"};
-
 namespace {
 
-const char16_t* const PROGRAMS_FOLDER = u"\\Windows\\Start Menu\\Programs";
-const char16_t* const PROGRAM_FOLDER = u"\\Program Files\\Tarvel";
 const char16_t* const SAMPLES_FOLDER = u"\\Program Files\\Samples";
 
 // Each sample program notes in launched.log, beside itself, that it ran and with which arguments.
@@ -40,7 +36,7 @@ const char* const PHONE_SCRIPT =
     "printf 'cprog %s\\n' \"$*\" >> \"$here/cprog.log\"\n";
 
 struct Sample {
-    int category;            // index into CATEGORY_FOLDERS
+    int category;
     const char* name;        // the shortcut's file name without ".lnk"
     const char* target;      // CE path
     const char* arguments;   // already quoted
@@ -158,15 +154,16 @@ void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
 
 }  // namespace
 
-void LayOutDevice(const std::string& toolFolder, LayoutCounts* counts) {
-    for (const char* category : CATEGORY_FOLDERS)
-        DeviceFolder(std::u16string(PROGRAMS_FOLDER) + u"\\" + Wide(category), counts);
+void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts) {
     DeviceFolder(PROGRAM_FOLDER, counts);
     DeviceFolder(SAMPLES_FOLDER, counts);
-
     for (const char* program : {"Tarvel.exe", "Settings.exe", "HTCAPI.dll", "HTCSensorSDK.dll"})
         InstallProgram(toolFolder + "/" + program, std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(program), counts);
+    // The language files are in place before the device's language is chosen from them.
     InstallAssets(toolFolder, counts);
+    ChooseDeviceLanguage();
+    *titles = LanguageTitles();
+    bool firstLayout = BringFoldersTo(titles, counts);
 
     WriteNewDeviceFile(u"\\Windows\\cprog.exe", PHONE_SCRIPT, true, counts);
     WriteNewDeviceFile(std::u16string(SAMPLES_FOLDER) + u"\\icon.sh", SAMPLE_SCRIPT, true, counts);
@@ -174,13 +171,17 @@ void LayOutDevice(const std::string& toolFolder, LayoutCounts* counts) {
         std::string target = sample.target;
         if (target.rfind("\\Program Files\\Samples\\", 0) == 0)
             WriteNewDeviceFile(Wide(target), SAMPLE_SCRIPT, true, counts);
-        std::u16string shortcut = std::u16string(PROGRAMS_FOLDER) + u"\\" + Wide(CATEGORY_FOLDERS[sample.category]) + u"\\" +
-                                  Wide(sample.name) + u".lnk";
-        WriteNewDeviceFile(shortcut, ShortcutText(target, sample.arguments), false, counts);
+    }
+    // The sample shortcuts only once: one the user deleted stays deleted.
+    if (!firstLayout) return;
+    for (const Sample& sample : SAMPLES) {
+        std::u16string shortcut = CategoryFolder(*titles, sample.category) + u"\\" + Wide(sample.name) + u".lnk";
+        if (WriteNewDeviceFile(shortcut, ShortcutText(sample.target, sample.arguments), false, counts))
+            DropCategoryCache(sample.category);
     }
     // The folder's picture entry, which the launcher skips.
-    for (const char* category : CATEGORY_FOLDERS) {
-        std::u16string shortcut = std::u16string(PROGRAMS_FOLDER) + u"\\" + Wide(category) + u"\\icon.lnk";
+    for (int category = 0; category < CATEGORY_COUNT; ++category) {
+        std::u16string shortcut = CategoryFolder(*titles, category) + u"\\icon.lnk";
         WriteNewDeviceFile(shortcut, ShortcutText("\\Program Files\\Samples\\icon.sh", ""), false, counts);
     }
 }

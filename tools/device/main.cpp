@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     }
 
     LayoutCounts counts;
-    LayOutDevice(ToolFolder(), &counts);
-    if (importDesktop) ImportDesktopApps(&counts);
+    CategoryTitles titles;
+    LayOutDevice(ToolFolder(), &titles, &counts);
+    if (importDesktop) ImportDesktopApps(titles, &counts);
     printf("tarvel-device: %s: %d created, %d updated, %d kept%s\n", root.c_str(), counts.created, counts.updated,
            counts.kept, counts.failed > 0 ? " (with errors)" : "");
     return counts.failed > 0 ? 1 : 0;
