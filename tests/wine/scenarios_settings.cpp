@@ -1,6 +1,7 @@
 // The settings program's scenarios: its start-up beside the launcher, its rows, its choice lists
 // and download entries.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "process.h"
@@ -13,6 +14,8 @@ const char* const SETTINGS_KEY = "HKCU\\Software\\Morvane\\Tarvel";
 // Stands in for the desktop's opener of web addresses, on the path of both builds' runs: it notes
 // each address it is given in the device.
 std::vector<std::string> WebOpener(const std::string& root, const std::string&) {
+    // Two language files, as two skins, so that each list's download entry is on the screen.
+    std::filesystem::remove(root + "/Program Files/Tarvel/fran\u00e7ais.lng");
     std::string folder = root + ".opener";
     WriteHostFile(folder + "/xdg-open", "#!/bin/sh\nprintf 'opened %s\\n' \"$*\" >> " + Quote(root + "/Windows/opened.log") + "\n",
                true);
