@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales
   libxdamage-dev suckless-tools
   fonts-wine fonts-dejavu-core
+  libharfbuzz-dev libfribidi-dev fonts-lohit-deva fonts-vlgothic fonts-symbola
   g++-mingw-w64-x86-64
   xvfb xauth xdotool
   dbus-daemon libdbus-1-3

@@ -9,6 +9,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include <hb.h>
 
 #include <strings.h>
 #include <unistd.h>
@@ -239,18 +240,10 @@ uint8_t GrayLevel(unsigned char coverage) {
     return static_cast<uint8_t>(level < 2 ? 0 : level);
 }
 
-void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
+void RenderIndex(FontFace* font, FT_UInt index, Glyph* glyph) {
     *glyph = Glyph{};
     FT_Face face = static_cast<FT_Face>(font->face);
-    if (codePoint < 0x20) return;  // control characters take no room
-    // The font's own bitmaps where it has them at this size (a glyph they lack comes as an
-    // outline); otherwise the outline grid-fitted for one-bit or for grey drawing.
-    FT_Int32 flags;
-    if (font->strike && !font->oblique)
-        flags = FT_LOAD_TARGET_MONO;
-    else
-        flags = (font->gray ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) | FT_LOAD_NO_BITMAP;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), flags) != 0) return;
+    if (FT_Load_Glyph(face, index, FontLoadFlags(font)) != 0) return;
     FT_GlyphSlot slot = face->glyph;
     FT_Pos advance = slot->advance.x;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -283,11 +276,75 @@ void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
     }
 }
 
+void Render(FontFace* font, uint32_t codePoint, Glyph* glyph) {
+    if (codePoint < 0x20) {  // control characters take no room
+        *glyph = Glyph{};
+        return;
+    }
+    FT_UInt index = FT_Get_Char_Index(static_cast<FT_Face>(font->face), codePoint);
+    RenderIndex(font, index, glyph);
+    glyph->missing = index == 0;
+}
+
+// Every font fontconfig knows, the best for sans-serif text of that weight first.
+FcFontSet* fallbackOrder[2];
+using FallbackKey = std::tuple<std::string, int, int, bool, bool>;
+std::map<FallbackKey, std::unique_ptr<FontFace>> fallbackFaces;
+
+FcFontSet* FallbackOrder(bool bold) {
+    if (fallbackOrder[bold] != nullptr || !StartFontconfig()) return fallbackOrder[bold];
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(LAST_FAMILY));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    fallbackOrder[bold] = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    return fallbackOrder[bold];
+}
+
+// A fallback font at the face's em, on the face's baseline and cell.
+FontFace* OpenFallback(const FontFace* font, const char* file, int index) {
+    bool bold = font->weight >= FW_SEMIBOLD;
+    FallbackKey key{file, index, font->emPixels, font->mono, bold};
+    std::unique_ptr<FontFace>& slot = fallbackFaces[key];
+    if (slot) return slot.get();
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file, index, &face) != 0) return nullptr;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->emPixels)) != 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    auto fallback = std::unique_ptr<FontFace>(new FontFace());
+    fallback->face = face;
+    fallback->mono = font->mono;
+    fallback->strike = HasStrike(face, font->emPixels);
+    fallback->gray = !font->mono && GaspGray(face, font->emPixels);
+    fallback->oblique = font->oblique;
+    fallback->emPixels = font->emPixels;
+    fallback->ascent = font->ascent;
+    fallback->descent = font->descent;
+    fallback->height = font->height;
+    fallback->weight = font->weight;
+    slot = std::move(fallback);
+    return slot.get();
+}
+
 }  // namespace
 
 FontFace::~FontFace() {
     std::lock_guard<std::recursive_mutex> guard(fontLock);
+    if (shaper) hb_font_destroy(static_cast<hb_font_t*>(shaper));
     if (face) FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+int FontLoadFlags(const FontFace* font) {
+    // The font's own bitmaps where it has them at this size (a glyph they lack comes as an
+    // outline); otherwise the outline grid-fitted for one-bit or for grey drawing.
+    if (font->strike && !font->oblique) return FT_LOAD_TARGET_MONO;
+    return (font->gray ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) | FT_LOAD_NO_BITMAP;
 }
 
 std::shared_ptr<FontFace> RealizeFont(const LOGFONTW& log) {
@@ -349,6 +406,44 @@ const Glyph& FontGlyph(FontFace* font, uint32_t codePoint) {
     Glyph& glyph = font->others[codePoint];
     Render(font, codePoint, &glyph);
     return glyph;
+}
+
+const Glyph& FontGlyphIndex(FontFace* font, uint32_t index) {
+    auto found = font->byIndex.find(index);
+    if (found != font->byIndex.end()) return found->second;
+    Glyph& glyph = font->byIndex[index];
+    RenderIndex(font, index, &glyph);
+    return glyph;
+}
+
+bool FontHasCode(FontFace* font, uint32_t codePoint) {
+    return FT_Get_Char_Index(static_cast<FT_Face>(font->face), codePoint) != 0;
+}
+
+FontFace* FallbackFace(FontFace* font, uint32_t codePoint) {
+    auto known = font->fallbacks.find(codePoint);
+    if (known != font->fallbacks.end()) return known->second;
+    FontFace* chosen = nullptr;
+    bool bold = font->weight >= FW_SEMIBOLD;
+    FcFontSet* order = FallbackOrder(bold);
+    for (int i = 0; order != nullptr && chosen == nullptr && i < order->nfont; ++i) {
+        FcPattern* candidate = order->fonts[i];
+        FcCharSet* characters = nullptr;
+        FcBool scalable = FcFalse, color = FcFalse;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &characters) != FcResultMatch ||
+            !FcCharSetHasChar(characters, codePoint))
+            continue;
+        FcPatternGetBool(candidate, FC_SCALABLE, 0, &scalable);
+        FcPatternGetBool(candidate, FC_COLOR, 0, &color);  // colour bitmaps are not drawn as coverage
+        if (!scalable || color || FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
+        FontFace* face = OpenFallback(font, reinterpret_cast<const char*>(file), index);
+        if (face != nullptr && FontHasCode(face, codePoint)) chosen = face;
+    }
+    font->fallbacks[codePoint] = chosen;
+    return chosen;
 }
 
 uint64_t FontRenderCount() {

@@ -20,6 +20,7 @@ struct Glyph {
     int width;
     int rows;
     int advance;  // whole pixels
+    bool missing;  // the font has no glyph for the code point (this is its missing-glyph box)
     std::vector<uint8_t> coverage;  // width x rows, 0 (none) to TEXT_LEVELS (full)
 };
 
@@ -43,6 +44,9 @@ struct FontFace {
     bool rendered[256];  // the Latin-1 glyphs sit in a table, the rest in the map
     Glyph latin[256];
     std::unordered_map<uint32_t, Glyph> others;
+    std::unordered_map<uint32_t, Glyph> byIndex;  // glyphs that shaping chose, by their index
+    std::unordered_map<uint32_t, FontFace*> fallbacks;  // a face for each code point it lacks; null: none has it
+    void* shaper;  // hb_font_t, made at the first shaped run
     ~FontFace();
 };
 
@@ -54,5 +58,13 @@ extern std::recursive_mutex fontLock;
 std::shared_ptr<FontFace> RealizeFont(const LOGFONTW& log);
 // The rendered glyph of a code point (cached); never null.
 const Glyph& FontGlyph(FontFace* face, uint32_t codePoint);
+// The rendered glyph of a glyph index of the face (cached); never null.
+const Glyph& FontGlyphIndex(FontFace* face, uint32_t index);
+bool FontHasCode(FontFace* face, uint32_t codePoint);
+// Another installed font that has the code point, sized and drawn like the face (cached for the
+// process); null when none has it.
+FontFace* FallbackFace(FontFace* face, uint32_t codePoint);
+// FreeType's load flags for the face's glyphs, for whatever measures them.
+int FontLoadFlags(const FontFace* face);
 // How many times FreeType rendered a glyph, to see the cache at work.
 uint64_t FontRenderCount();

@@ -9,20 +9,26 @@
 
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
+#include "platform/host/gdi/shaping.h"
 
 namespace {
 
 // A text as code points, with the advance each one takes (from the font, or the caller's dx).
+// A text the font cannot draw code point by code point is shaped: its glyphs are then placed.
 struct Run {
     std::vector<uint32_t> codes;
     std::vector<int> advances;
     long long width = 0;
+    bool shaped = false;
+    std::vector<PlacedGlyph> placed;
 };
 
 void BuildRun(FontFace* face, const WCHAR* text, size_t count, const INT* dx, Run* run) {
     run->codes.clear();
     run->advances.clear();
     run->width = 0;
+    run->shaped = false;
+    bool missing = false, beyondLatin = false;
     for (size_t i = 0; i < count; ++i) {
         uint32_t code = text[i];
         int given = dx ? dx[i] : 0;
@@ -31,10 +37,23 @@ void BuildRun(FontFace* face, const WCHAR* text, size_t count, const INT* dx, Ru
             ++i;
             if (dx) given += dx[i];
         }
-        int advance = dx ? given : FontGlyph(face, code).advance;
+        int advance = given;
+        if (!dx) {
+            const Glyph& glyph = FontGlyph(face, code);
+            advance = glyph.advance;
+            missing |= glyph.missing;
+            beyondLatin |= code >= 0x0300;
+        }
         run->codes.push_back(code);
         run->advances.push_back(advance);
         run->width += advance;
+    }
+    // Positions the caller gave are kept as they are.
+    bool complex = missing;
+    for (size_t i = 0; beyondLatin && !complex && i < run->codes.size(); ++i) complex = NeedsShaping(run->codes[i]);
+    if (complex) {
+        ShapeText(face, run->codes.data(), run->codes.size(), &run->placed, &run->width);
+        run->shaped = true;
     }
 }
 
@@ -210,6 +229,14 @@ void DrawRun(GdiDc* dc, FontFace* face, const Run& run, long long left, long lon
     if (RectEmpty(clip) || top >= clip.bottom || top + face->height + face->emPixels < clip.top) return;
     TextInk ink{PixelOfColor(dc->textColor), nullptr};
     long long pen = left, baseline = top + face->ascent;
+    if (run.shaped) {
+        for (const PlacedGlyph& placed : run.placed) {
+            if (left + placed.x >= clip.right + face->emPixels * 2) continue;
+            const Glyph& glyph = FontGlyphIndex(placed.face, placed.index);
+            if (!glyph.coverage.empty()) DrawGlyph(surface, clip, glyph, left + placed.x, baseline - placed.y, &ink);
+        }
+        return;
+    }
     for (size_t i = 0; i < run.codes.size(); ++i) {
         if (pen >= clip.right + face->emPixels * 2) break;  // nothing further can show
         const Glyph& glyph = FontGlyph(face, run.codes[i]);

@@ -1,0 +1,175 @@
+// Shaping with HarfBuzz, the bidirectional order with FriBidi, and a font for each character
+// from the face or its fallbacks: a line is cut into items of one level, one font and one script,
+// each shaped on its own, and the items put in visual order.
+#include "platform/host/gdi/shaping.h"
+
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+
+namespace {
+
+struct Item {
+    size_t start, length;
+    FriBidiLevel level;
+    FontFace* face;
+    hb_script_t script;
+};
+
+hb_font_t* ShaperOf(FontFace* face) {
+    if (!face->shaper) {
+        hb_font_t* font = hb_ft_font_create_referenced(static_cast<FT_Face>(face->face));
+        hb_ft_font_set_load_flags(font, FontLoadFlags(face));
+        face->shaper = font;
+    }
+    return static_cast<hb_font_t*>(face->shaper);
+}
+
+// Characters that show nothing of their own: they stay with the font of what precedes them.
+bool Ignorable(uint32_t code) {
+    return code < 0x20 || code == 0x034F || code == 0x061C || (code >= 0x180B && code <= 0x180F) ||
+           (code >= 0x200B && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) ||
+           (code >= 0xFE00 && code <= 0xFE0F) || code == 0xFEFF || (code >= 0xE0000 && code <= 0xE0FFF);
+}
+
+bool IsMark(hb_unicode_funcs_t* unicode, uint32_t code) {
+    hb_unicode_general_category_t category = hb_unicode_general_category(unicode, code);
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// The font of each code point: the face when it has the character, else the first fallback that
+// has it. A mark stays on its base's font when that font has it or the two composed.
+void ChooseFaces(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t count,
+                 std::vector<FontFace*>* faces) {
+    faces->assign(count, face);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t code = codes[i];
+        FontFace* previous = i > 0 ? (*faces)[i - 1] : face;
+        if (Ignorable(code)) {
+            (*faces)[i] = previous;
+            continue;
+        }
+        if (i > 0 && IsMark(unicode, code)) {
+            hb_codepoint_t composed = 0;
+            if (FontHasCode(previous, code) ||
+                (hb_unicode_compose(unicode, codes[i - 1], code, &composed) && FontHasCode(previous, composed))) {
+                (*faces)[i] = previous;
+                continue;
+            }
+        }
+        if (FontHasCode(face, code)) continue;
+        FontFace* fallback = FallbackFace(face, code);
+        (*faces)[i] = fallback ? fallback : face;
+    }
+}
+
+// The script of each code point; common and inherited characters take their neighbours'.
+void ChooseScripts(hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t count, std::vector<hb_script_t>* scripts) {
+    scripts->assign(count, HB_SCRIPT_COMMON);
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (size_t i = 0; i < count; ++i) {
+        hb_script_t script = hb_unicode_script(unicode, codes[i]);
+        if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN) script = last;
+        (*scripts)[i] = last = script;
+    }
+    hb_script_t next = HB_SCRIPT_COMMON;
+    for (size_t i = count; i-- > 0;) {
+        if ((*scripts)[i] == HB_SCRIPT_COMMON) (*scripts)[i] = next;
+        else next = (*scripts)[i];
+    }
+}
+
+void BidiLevels(const uint32_t* codes, size_t count, std::vector<FriBidiLevel>* levels) {
+    levels->assign(count, 0);
+    std::vector<FriBidiCharType> types(count);
+    std::vector<FriBidiBracketType> brackets(count);
+    const FriBidiChar* text = reinterpret_cast<const FriBidiChar*>(codes);
+    fribidi_get_bidi_types(text, static_cast<FriBidiStrIndex>(count), types.data());
+    bool rightToLeft = false;
+    for (FriBidiCharType type : types)
+        rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type);
+    if (!rightToLeft) return;  // nothing to reorder
+    fribidi_get_bracket_types(text, static_cast<FriBidiStrIndex>(count), types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_LTR;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(count), &direction,
+                                            levels->data()) == 0)
+        levels->assign(count, 0);
+}
+
+// Reverses every longest sequence of items at a level or above, from the highest level down to
+// the lowest odd one.
+void VisualOrder(std::vector<Item>* items) {
+    FriBidiLevel highest = 0, lowestOdd = 255;
+    for (const Item& item : *items) {
+        highest = std::max(highest, item.level);
+        if (item.level & 1) lowestOdd = std::min(lowestOdd, item.level);
+    }
+    for (int level = highest; level >= lowestOdd && level > 0; --level) {
+        for (size_t i = 0; i < items->size();) {
+            if ((*items)[i].level < level) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < items->size() && (*items)[end].level >= level) ++end;
+            std::reverse(items->begin() + static_cast<ptrdiff_t>(i), items->begin() + static_cast<ptrdiff_t>(end));
+            i = end;
+        }
+    }
+}
+
+}  // namespace
+
+void ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<PlacedGlyph>* glyphs, long long* width) {
+    glyphs->clear();
+    *width = 0;
+    if (count == 0) return;
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<FontFace*> faces;
+    std::vector<hb_script_t> scripts;
+    std::vector<FriBidiLevel> levels;
+    ChooseFaces(face, unicode, codes, count, &faces);
+    ChooseScripts(unicode, codes, count, &scripts);
+    BidiLevels(codes, count, &levels);
+
+    std::vector<Item> items;
+    for (size_t i = 0; i < count; ++i) {
+        if (!items.empty() && items.back().level == levels[i] && items.back().face == faces[i] &&
+            items.back().script == scripts[i]) {
+            ++items.back().length;
+            continue;
+        }
+        items.push_back({i, 1, levels[i], faces[i], scripts[i]});
+    }
+    VisualOrder(&items);
+
+    // Control characters take no room, as on the simple path: shaped as a character that shows nothing.
+    std::vector<uint32_t> text(codes, codes + count);
+    for (uint32_t& code : text)
+        if (code < 0x20) code = 0x200B;
+    static hb_buffer_t* buffer = hb_buffer_create();
+    long long pen = 0;  // 26.6
+    for (const Item& item : items) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, text.data(), static_cast<int>(count), static_cast<unsigned>(item.start),
+                            static_cast<int>(item.length));
+        hb_buffer_set_direction(buffer, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, item.script);
+        hb_buffer_set_language(buffer, hb_language_get_default());
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+        hb_shape(ShaperOf(item.face), buffer, nullptr, 0);
+        unsigned length = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &length);
+        hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &length);
+        long long embolden = item.face->emboldenAdvance ? item.face->emboldenStrength : 0;
+        for (unsigned g = 0; g < length; ++g) {
+            glyphs->push_back({item.face, info[g].codepoint, static_cast<int>((pen + position[g].x_offset + 32) >> 6),
+                               static_cast<int>((position[g].y_offset + 32) >> 6), info[g].cluster});
+            pen += position[g].x_advance + (position[g].x_advance != 0 ? embolden : 0);
+        }
+    }
+    *width = (pen + 32) >> 6;
+}

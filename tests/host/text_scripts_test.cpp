@@ -1,0 +1,133 @@
+// Names in every script through the host's text calls: each character from a font that has its
+// glyph (the face, or a fallback font), letters joined and ordered as their script asks, and
+// Latin text drawn as before.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "win32.h"
+#include "platform/host/gdi/font.h"
+#include "platform/host/gdi/shaping.h"
+
+namespace {
+
+LOGFONTW ListFontLog() {
+    LOGFONTW log{};
+    log.lfHeight = 16;
+    log.lfWeight = FW_MEDIUM;
+    log.lfQuality = CLEARTYPE_QUALITY;
+    CopyText(log.lfFaceName, TEXT("Tahoma"));
+    return log;
+}
+
+std::vector<uint32_t> CodePoints(const std::u16string& text) {
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size()) code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+std::string Family(const FontFace* face) { return static_cast<FT_Face>(face->face)->family_name; }
+
+TEST(TextScripts, EveryNameIsShapedFromFontsThatHaveItsGlyphs) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::vector<uint32_t> visualClusters;  // left to right; empty when not checked
+        bool joins;                            // letters take their joined forms
+    };
+    const Case cases[] = {
+        {"Arabic", u"\u0645\u0631\u062D\u0628\u0627", {4, 3, 2, 1, 0}, true},
+        {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD", {3, 2, 1, 0}, false},
+        {"Latin around Hebrew", u"ab \u05E9\u05DC cd", {0, 1, 2, 4, 3, 5, 6, 7}, false},
+        {"Devanagari", u"\u0939\u093F\u0928\u094D\u0926\u0940", {}, false},
+        {"Japanese", u"\u65E5\u672C\u8A9E", {0, 1, 2}, false},
+        {"decomposed e acute", u"Cafe\u0301", {0, 1, 2, 3}, false},
+        {"emoji", u"\U0001F600", {0}, false},
+    };
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    std::shared_ptr<FontFace> tahoma = RealizeFont(ListFontLog());
+    ASSERT_TRUE(tahoma);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> codes = CodePoints(c.text);
+        std::vector<PlacedGlyph> glyphs;
+        long long width = 0;
+        ShapeText(tahoma.get(), codes.data(), codes.size(), &glyphs, &width);
+        ASSERT_FALSE(glyphs.empty());
+        EXPECT_GT(width, 0);
+        int joined = 0;
+        for (const PlacedGlyph& glyph : glyphs) {
+            SCOPED_TRACE(Family(glyph.face));
+            EXPECT_NE(0u, glyph.index);  // not the missing-glyph box of the font it is drawn from
+            EXPECT_FALSE(FontGlyphIndex(glyph.face, glyph.index).coverage.empty());
+            // A character Tahoma lacks comes from another font.
+            EXPECT_EQ(FontHasCode(tahoma.get(), codes[glyph.cluster]), glyph.face == tahoma.get());
+            uint32_t isolated = FT_Get_Char_Index(static_cast<FT_Face>(glyph.face->face), codes[glyph.cluster]);
+            if (glyph.index != isolated) ++joined;
+        }
+        if (c.joins) {
+            EXPECT_GE(joined, static_cast<int>(codes.size()) - 1);
+        }
+        if (!c.visualClusters.empty()) {
+            std::vector<uint32_t> clusters;
+            std::vector<PlacedGlyph> byX = glyphs;
+            std::stable_sort(byX.begin(), byX.end(), [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.x < b.x; });
+            for (const PlacedGlyph& glyph : byX) clusters.push_back(glyph.cluster);
+            EXPECT_EQ(c.visualClusters, clusters);
+        }
+    }
+}
+
+struct Canvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 160, 24);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    ~Canvas() {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    std::vector<COLORREF> Draw(HFONT font, const std::u16string& text) {
+        RECT all{0, 0, 160, 24};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &all, DT_SINGLELINE | DT_NOPREFIX);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 160; ++x) pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    }
+};
+
+TEST(TextScripts, ADecomposedNameShowsAsItsComposedFormAndEveryScriptInks) {
+    LOGFONTW log = ListFontLog();
+    HFONT font = CreateFontIndirectW(&log);
+    ASSERT_NE(nullptr, font);
+    Canvas canvas;
+    EXPECT_EQ(canvas.Draw(font, u"Caf\u00E9 (2)"), canvas.Draw(font, u"Cafe\u0301 (2)"));
+    std::vector<COLORREF> empty = canvas.Draw(font, u"");
+    for (const std::u16string& name : {std::u16string(u"\u0645\u0631\u062D\u0628\u0627"), std::u16string(u"\u0939\u093F\u0928\u094D\u0926\u0940"),
+                                       std::u16string(u"\u65E5\u672C\u8A9E"), std::u16string(u"\U0001F600")}) {
+        std::vector<COLORREF> drawn = canvas.Draw(font, name);
+        EXPECT_NE(empty, drawn);
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32W(canvas.dc, name.c_str(), static_cast<int>(name.size()), &size));
+        EXPECT_GT(size.cx, 4);
+    }
+    DeleteObject(font);
+}
+
+}  // namespace
