@@ -173,9 +173,12 @@ TEST(SettingsStore, LanguageValueFollowsThePathRule) {
 TEST(SettingsStore, ShippedLanguageFilesGiveAllSixStrings) {
     struct Row {
         const char* file;
+        const char16_t* language;
         const char16_t* office;
         const char16_t* system;
-    } rows[] = {{"english.lng", u"Office Mobile", u"System Tools"}, {"deutsch.lng", u"B\u00fcro", u"Systemprogramme"}};
+    } rows[] = {{"english.lng", u"english", u"Office Mobile", u"System Tools"},
+                {"deutsch.lng", u"deutsch", u"B\u00fcro", u"Systemprogramme"},
+                {"fran\u00e7ais.lng", u"fran\u00e7ais", u"Bureautique", u"Outils syst\u00e8me"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         TempDevice device;
@@ -184,9 +187,16 @@ TEST(SettingsStore, ShippedLanguageFilesGiveAllSixStrings) {
         std::string bytes(4096, 0);
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
         std::fclose(in);
+        // The locales the file serves are on its last line, which holds none of the keys: they
+        // are found anywhere in the text.
+        size_t last = bytes.rfind("\nlocales=");
+        ASSERT_NE(std::string::npos, last);
+        size_t end = bytes.find('\n', last + 1);
+        EXPECT_TRUE(end == std::string::npos || end == bytes.size() - 1);
+        for (const char* key : {"alphabet", "office", "multimedia", "applications", "connections", "system"})
+            EXPECT_EQ(std::string::npos, bytes.find(key, last)) << key;
         device.WriteFile(ProgramFolderOnDevice(device) + row.file, bytes);
-        std::string stem = std::string(row.file).substr(0, std::string(row.file).find('.'));
-        SetOption(TEXT("Language"), std::u16string(stem.begin(), stem.end()));
+        SetOption(TEXT("Language"), row.language);
         auto settings = Load();
         EXPECT_EQ(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::u16string(settings->alphabet));
         EXPECT_EQ(std::u16string(row.office), std::u16string(settings->officeTitle));
