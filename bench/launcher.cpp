@@ -7,6 +7,7 @@
 //                                                        peak RSS <= floor + 6 MiB)
 //   exec to the launcher's window up, and to its     vs  dmenu reading 100 items, and the SDL2
 //   first frame, seen from the X server                  program                        (aim <= 1x)
+//   a fling at 480 x 640 on two cores: the share of 11 ms ticks presented on time      (aim 100 %)
 // The window runs use $DISPLAY, or an Xvfb started here when there is none.
 #include <benchmark/benchmark.h>
 
@@ -409,6 +410,65 @@ void BM_WindowUpDmenu(benchmark::State& state) {
     RunWindowUps(state, {"--stdin", items, dmenu}, {});
 }
 
+// ---- a fling in a real window: are the 11 ms ticks presented on time? ---------------------------
+
+const std::string FLING_WATCH = std::string(TARVEL_BIN_DIR) + "/../bench/fling_watch";
+const int FLING_ITEMS = 300;
+
+// A device whose Applications page is long enough for a fling to run for seconds.
+struct FlingDevice {
+    std::string parent;
+    std::string root;
+    bool ready = false;
+    FlingDevice() {
+        parent = MakeTempFolder("tarvel-bench-fling-XXXXXX");
+        root = parent + "/device";
+        std::string command = "'" + DEVICE_TOOL + "' '" + root + "' > /dev/null";
+        ready = std::system(command.c_str()) == 0;
+        std::string folder = root + "/Windows/Start Menu/Programs/Applications/";
+        for (int i = 0; ready && i < FLING_ITEMS; ++i)
+            std::ofstream(folder + "Program " + std::to_string(i) + ".lnk") << "18#\\Windows\\cprog.exe";
+    }
+    ~FlingDevice() {
+        std::error_code ignored;
+        std::filesystem::remove_all(parent, ignored);
+    }
+};
+
+// Each iteration one fling at 480 x 640 with the launcher on two cores; the counters add up the
+// presents after the release and those that came later than a tick and a half after the last.
+void BM_FlingTicks(benchmark::State& state) {
+    if (displayForWindows.empty() || access(FLING_WATCH.c_str(), X_OK) != 0) {
+        state.SkipWithError("no display, or fling_watch was not built (libxtst-dev, libxdamage-dev)");
+        return;
+    }
+    static FlingDevice device;
+    if (!device.ready) {
+        state.SkipWithError("tarvel-device could not lay out a device");
+        return;
+    }
+    std::string tarvel = device.root + "/Program Files/Tarvel/Tarvel.exe";
+    double presents = 0, late = 0, longest = 0;
+    for (auto _ : state) {
+        std::string command = "DISPLAY=" + displayForWindows + " TARVEL_VIDEO=sdl TARVEL_SCREEN=480x640 TARVEL_DEVICE='" +
+                              device.root + "' '" + FLING_WATCH + "' 2 240 500 240 150 '" + tarvel + "'";
+        FILE* out = popen(command.c_str(), "r");
+        long long count = 0, missed = 0, gap = 0;
+        bool measured = out != nullptr && std::fscanf(out, "%lld %lld %lld", &count, &missed, &gap) == 3;
+        if (out != nullptr) pclose(out);
+        if (!measured) {
+            state.SkipWithError("the fling was not measured");
+            return;
+        }
+        presents += static_cast<double>(count);
+        late += static_cast<double>(missed);
+        longest = std::max(longest, gap / 1e6);
+    }
+    state.counters["presents"] = presents;
+    state.counters["late"] = late;
+    state.counters["longest_gap_ms"] = longest;
+}
+
 // An X server for the window runs when the machine has no display; ended with the benchmarks.
 // Xvfb picks a free display and names it on a pipe once it accepts clients.
 struct VirtualDisplay {
@@ -512,6 +572,7 @@ BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->
 BENCHMARK(BM_WindowUpTarvel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_WindowUpFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_WindowUpDmenu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_FlingTicks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -534,6 +595,12 @@ int main(int argc, char** argv) {
                       "first_frame_ms", 1.0);
     PrintCounterRatio(reporter, "exec to first frame / dmenu", "BM_WindowUpTarvel", "BM_WindowUpDmenu",
                       "first_frame_ms", 1.0);
+    if (double presents = reporter.Counter("BM_FlingTicks", "presents"); presents > 0) {
+        double late = reporter.Counter("BM_FlingTicks", "late");
+        std::printf("%-40s %10.2f %% of %.0f (aim 100 %%), longest gap %.1f ms\n", "fling ticks presented on time",
+                    100.0 * (presents - late) / presents, presents,
+                    reporter.Counter("BM_FlingTicks", "longest_gap_ms"));
+    }
     PrintRss(reporter, "peak RSS headless", "BM_StartTarvelHeadless",
              "BM_StartFloorHeadless");
     PrintRss(reporter, "peak RSS window", "BM_StartTarvelWindow",

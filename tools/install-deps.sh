@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libpixman-1-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev locales
-  libxdamage-dev suckless-tools
+  libxdamage-dev libxtst-dev suckless-tools
   fonts-wine fonts-dejavu-core
   libharfbuzz-dev libfribidi-dev fonts-lohit-deva fonts-vlgothic fonts-symbola
   g++-mingw-w64-x86-64
