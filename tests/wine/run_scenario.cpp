@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/host/internal/device.h"
+#include "platform/host/internal/hive.h"
 #include "platform/host/internal/utf.h"
 #include "process.h"
 #include "wine_session.h"
@@ -29,6 +31,23 @@ const int PROGRAM_SECONDS = 60;
 const char* const PROGRAM_KEYS[] = {"HKCU\\Software\\Morvane", "HKCU\\Software\\Orbelin"};
 // Values a scenario sets for the programs to read.
 const char* const INPUT_KEYS[] = {"HKLM\\System\\State", "HKCU\\ControlPanel\\Notifications"};
+
+// The host device's live files (its status values, its sockets) do not outlive its run.
+void RemoveRuntimeFolder(const std::string& root) {
+    const char* before = std::getenv("TARVEL_DEVICE");
+    std::string saved = before == nullptr ? "" : before;
+    setenv("TARVEL_DEVICE", root.c_str(), 1);
+    HostResetDeviceRoot();
+    std::string live = HostVolatileHivePath();
+    std::error_code ignored;
+    if (!live.empty()) fs::remove_all(fs::path(live).parent_path(), ignored);
+    if (before != nullptr) {
+        setenv("TARVEL_DEVICE", saved.c_str(), 1);
+    } else {
+        unsetenv("TARVEL_DEVICE");
+    }
+    HostResetDeviceRoot();
+}
 
 long Number(const char** at) {
     char* end = nullptr;
@@ -263,5 +282,6 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
         std::map<std::string, std::string> values = ParseExport(ReadHostFile(exported));
         outcome.registry.insert(values.begin(), values.end());
     }
+    if (build == Build::Host) RemoveRuntimeFolder(root);
     return outcome;
 }
