@@ -11,6 +11,8 @@ namespace {
 
 // The longest wait or sleep one line may ask for: a day.
 const long MAX_MS = 24L * 3600 * 1000;
+// The most notches one wheel step may turn.
+const long MAX_NOTCHES = 100;
 
 struct KeyName {
     const char* name;
@@ -141,7 +143,17 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
     else if (verb == "move") ok = point(ScriptVerb::Move);
     else if (verb == "up") ok = point(ScriptVerb::Up);
     else if (verb == "tap") ok = point(ScriptVerb::Tap);
-    else if (verb == "wait") ok = duration(ScriptVerb::Wait);
+    else if (verb == "wheel") {
+        long notches = 0;
+        ok = args.size() == 3 && ParseInt(args[2], -MAX_NOTCHES, MAX_NOTCHES, &notches) && notches != 0;
+        if (ok) {
+            args.pop_back();
+            ok = point(ScriptVerb::Wheel);
+        }
+        step.notches = static_cast<int>(notches);
+        if (!ok) *error = "wheel needs X Y on the " + std::to_string(sw) + "x" + std::to_string(sh) +
+                          " screen and a number of notches (towards you when positive)";
+    } else if (verb == "wait") ok = duration(ScriptVerb::Wait);
     else if (verb == "sleep") ok = duration(ScriptVerb::Sleep);
     else if (verb == "key") {
         step.verb = ScriptVerb::Key;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class ScriptVerb { Down, Move, Up, Tap, Key, Wait, Sleep, Capture, Quit, Until };
+enum class ScriptVerb { Down, Move, Up, Tap, Key, Wheel, Wait, Sleep, Capture, Quit, Until };
 
 // What an until step waits for, in real time and across processes.
 enum class ScriptUntil {
@@ -19,6 +19,7 @@ struct ScriptStep {
     ScriptVerb verb = ScriptVerb::Quit;
     int x = 0, y = 0;
     unsigned key = 0;
+    int notches = 0;  // of the wheel: towards the user when positive
     bool repeat = false;
     uint32_t ms = 0;
     std::string path;

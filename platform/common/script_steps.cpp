@@ -26,6 +26,11 @@ void RunStep(ScriptSteps* run, const ScriptCalls& calls, const ScriptStep& step)
     case ScriptVerb::Key:
         calls.key(step.key, step.repeat);
         break;
+    case ScriptVerb::Wheel:
+        // One turn a notch, as a mouse reports it.
+        for (int i = 0; i < (step.notches > 0 ? step.notches : -step.notches); ++i)
+            calls.wheel(step.x, step.y, step.notches > 0 ? -SCRIPT_WHEEL_NOTCH : SCRIPT_WHEEL_NOTCH);
+        break;
     case ScriptVerb::Wait:
         run->virtualLeft = step.ms;
         break;

@@ -20,6 +20,7 @@ struct ScriptCalls {
     bool (*capture)(const std::string& path);         // the screen as a PNG; false if it cannot be written
     void (*closeWindows)();                           // WM_CLOSE to each of the program's windows
     void (*fail)(const std::string& message);         // reports on standard error and ends the run, code 1
+    void (*wheel)(int x, int y, int delta);           // one notch over a screen point, 120 away from the user
 };
 
 struct ScriptSteps {
@@ -36,6 +37,9 @@ struct ScriptSteps {
     int64_t waitDeadline = 0;
     std::string valueBefore;  // the watched value as the step found it
 };
+
+// A wheel notch in the platform's units.
+const int SCRIPT_WHEEL_NOTCH = 120;
 
 // How long a program may take to end after quit before the run gives up on it.
 const int64_t SCRIPT_QUIT_GRACE_MS = 10000;

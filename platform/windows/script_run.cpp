@@ -151,6 +151,13 @@ void Key(unsigned key, bool repeat) {
     Inject(target, WM_KEYUP, key, static_cast<LPARAM>(static_cast<DWORD>(1 | (1UL << 30) | (1UL << 31))));
 }
 
+// The window under the point gets it, in screen coordinates.
+void Wheel(int x, int y, int delta) {
+    HWND window = WindowAtPoint(x, y);
+    if (window == NULL) return;
+    Inject(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<SHORT>(delta))), MAKELPARAM(x, y));
+}
+
 void CloseWindows() {
     for (HWND window : OurWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
 }
@@ -222,7 +229,7 @@ int64_t RealNow() { return static_cast<int64_t>(::GetTickCount64()); }
 
 void AdvanceClock(uint32_t ms) { script.clock += ms; }
 
-const ScriptCalls WINDOWS_CALLS = {RealNow, TimeToNextTimer, AdvanceClock, Stylus, Key, Capture, CloseWindows, Fail};
+const ScriptCalls WINDOWS_CALLS = {RealNow, TimeToNextTimer, AdvanceClock, Stylus, Key, Capture, CloseWindows, Fail, Wheel};
 
 DWORD IdleTimeout() {
     long timeout = ScriptIdleTimeout(script.run, WINDOWS_CALLS);

@@ -63,6 +63,8 @@ TEST_F(ScriptTest, BadLinesAreRefusedWithTheirNumber) {
         {"   # a comment", true},   {"", true},                 {"tap 240 10", false},
         {"tap -1 10", false},       {"tap 10", false},          {"move 1 2 3", false},
         {"key SPACE", false},       {"key RETURN twice", false}, {"wait -5", false},
+        {"wheel 10 20 3", true},    {"wheel 10 20 -100", true}, {"wheel 10 20 0", false},
+        {"wheel 10 20", false},     {"wheel 240 20 1", false},  {"wheel 10 20 101", false},
         {"wait soon", false},       {"capture", false},         {"quit now", false},
         {"jump 1 2", false},
         {"until 500 window Tarvel", true},

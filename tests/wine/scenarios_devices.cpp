@@ -1,5 +1,6 @@
 // The device maker's wheel and tilt libraries, served by our stand-ins built for each build: a
-// library without one of its entry points, a turned wheel, and tilt scrolling.
+// library without one of its entry points, a turned wheel, and tilt scrolling; and each build's
+// own wheel library turning the mouse wheel into the same steps.
 #include <filesystem>
 #include <string>
 
@@ -55,6 +56,10 @@ std::vector<Scenario> DeviceLibraryScenarios() {
          {},
          SensorWithoutAnEntryPoint},
         {"TheWheelStepsTheSelection", {{.program = "Tarvel.exe", .script = CAPTURE_ONCE}}, {"shown.png"}, {}, TurnedWheel},
+        {"OurWheelLibraryStepsWithTheMouseWheel",
+         {{.program = "Tarvel.exe", .script = "wait 500\nwheel @120 @160 3\ncapture down.png\nwheel @120 @160 -1\n"
+                                              "capture up.png\nquit\n"}},
+         {"down.png", "up.png"}},
         {"TiltingScrollsTheList",
          {{.program = "Tarvel.exe", .script = "wait 500\ncapture slid.png\nwait 600\ncapture tilted.png\nwait 600\n"
                                               "capture further.png\nquit\n"}},

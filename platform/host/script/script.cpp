@@ -66,7 +66,9 @@ void Fail(const std::string& message) {
     std::exit(1);
 }
 
-const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, CloseWindows, Fail};
+void Wheel(int x, int y, int delta) { HostInjectWheel(x, y, delta); }
+
+const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, CloseWindows, Fail, Wheel};
 
 bool IsScriptQueue(HostMessageQueue* queue) {
     if (!script.loaded) return false;
