@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build, the tests or a run need and the machine lacks.
+# Installs, with apt-get, whatever the machine lacks of one set of packages:
+#   tools/install-deps.sh run    building and running the programs and tools
+#   tools/install-deps.sh        everything: also the tests, benchmarks, packaging checks and the
+#                                Windows build under Wine
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libpixman-1-dev libglib2.0-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libglib2.0-dev libharfbuzz-dev libfribidi-dev
+  fonts-wine fonts-dejavu-core
+  libdbus-1-3
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales
   libxdamage-dev libxtst-dev suckless-tools
-  fonts-wine fonts-dejavu-core
-  libharfbuzz-dev libfribidi-dev fonts-lohit-deva fonts-vlgothic fonts-symbola
+  fonts-lohit-deva fonts-vlgothic fonts-symbola
   g++-mingw-w64-x86-64
   xvfb xauth xdotool
-  dbus-daemon libdbus-1-3
+  dbus-daemon
+  file desktop-file-utils appstream lintian
   wine wine64
   clang libclang-rt-14-dev llvm
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: tools/install-deps.sh [run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

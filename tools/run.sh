@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out the default device (or the one in TARVEL_DEVICE)
-# and starts the launcher on it. Extra arguments go to the launcher ("-system", ...).
+# Installs what building and running need, builds the programs and tools in Release into
+# build/release, and starts the launcher on the default device (or the one in TARVEL_DEVICE),
+# laying it out first. Extra arguments go to the launcher ("-system", ...).
 # With --import-desktop first, the host's installed applications are added to the device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-tools/build.sh
+tools/install-deps.sh run
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_TESTS=OFF >/dev/null
+cmake --build build/release
 
-import=()
-if [ "${1:-}" = "--import-desktop" ]; then import=(--import-desktop); shift; fi
-
-device="${TARVEL_DEVICE:-${XDG_DATA_HOME:-$HOME/.local/share}/tarvel/device}"
-export TARVEL_DEVICE="$device"
-
-if [ ! -x build/host/bin/tarvel-device ] || [ ! -x build/host/bin/Tarvel.exe ]; then
-  echo "The launcher is not built yet; nothing to start."
-  exit 0
+if [ "${1:-}" = "--import-desktop" ]; then
+  shift
+  device="${TARVEL_DEVICE:-}"
+  if [ -z "$device" ]; then
+    data="${XDG_DATA_HOME:-}"
+    case "$data" in /*) ;; *) data="$HOME/.local/share" ;; esac
+    device="$data/tarvel/device"
+  fi
+  build/release/bin/tarvel-device "$device" --import-desktop
 fi
-build/host/bin/tarvel-device "$device" "${import[@]}"
-exec "$device/Program Files/Tarvel/Tarvel.exe" "$@"
+exec build/release/bin/tarvel "$@"

@@ -1,4 +1,5 @@
 // LoadAppSettings: the six registry values, then the language file's strings.
+#include <cstdio>
 #include <cstring>
 
 #include "shared/settings/settings_store.h"
@@ -59,6 +60,35 @@ void ReadLanguageText(const WCHAR* path, WCHAR* text) {
     text[converted > 0 ? converted : 0] = 0;
 }
 
+// A program folder without any skin or any language file is worth a word, since the program
+// then shows plain colours or English alone and nothing else tells why.
+void ReportMissingProgramFiles() {
+    struct Kind {
+        const WCHAR* pattern;
+        const char* what;
+    };
+    const Kind KINDS[] = {{TEXT("*.png"), "no skin (*.png)"}, {TEXT("*.lng"), "no language file (*.lng)"}};
+    for (const Kind& kind : KINDS) {
+        WCHAR pattern[MAX_PATH];
+        MakeProgramPath(pattern, kind.pattern, nullptr);
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(pattern, &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            continue;
+        }
+        WCHAR program[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        // The file name alone reads the same on every build.
+        const WCHAR* lastSlash = wcsrchr(program, TEXT('\\'));
+        char name[MAX_PATH * 3];
+        if (WideCharToMultiByte(CP_UTF8, 0, lastSlash != nullptr ? lastSlash + 1 : program, -1, name, sizeof name,
+                                nullptr, nullptr) <= 0)
+            name[0] = 0;
+        std::fprintf(stderr, "%s: %s in its folder; it runs without one\n", name, kind.what);
+    }
+}
+
 }  // namespace
 
 AppSettings* LoadAppSettings(AppSettings* settings) {
@@ -82,6 +112,7 @@ AppSettings* LoadAppSettings(AppSettings* settings) {
 void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath) {
     WCHAR* text = settings->languageText;
     ReadLanguageText(languagePath, text);
+    ReportMissingProgramFiles();
 
     // Keys are found anywhere in the text, and their value begins after the first "=" that
     // follows, even on a later line; only then do the line ends become terminators.

@@ -28,8 +28,9 @@ protected:
     }
     // A stand-in of the build under the name the launcher loads from its folder.
     void Install(const std::string& built, const std::string& name) {
-        std::filesystem::copy_file(BinPath("standins/" + built), device.Path("Program Files/Tarvel/" + name),
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Removed first: the entry may be a link to an installed library, never written through.
+        std::filesystem::remove(device.Path("Program Files/Tarvel/" + name));
+        std::filesystem::copy_file(BinPath("standins/" + built), device.Path("Program Files/Tarvel/" + name));
     }
     std::string Here(const std::string& name) { return device.parent() + "/" + name; }
     // Runs the launcher on a script with these variables; its stderr is kept in `err`.

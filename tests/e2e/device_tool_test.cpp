@@ -89,10 +89,16 @@ TEST(DeviceTool, LaysOutAWorkingDevice) {
     EXPECT_EQ("cprog \n", device.ReadFile("Windows/cprog.log"));
 }
 
-TEST(DeviceTool, NeverOverwritesTheUsersFilesButRenewsItsPrograms) {
+// The program folder's entry as the link it must be; empty when it is none.
+std::string LinkTarget(const std::string& path) {
+    std::error_code error;
+    return fs::is_symlink(path, error) ? fs::read_symlink(path, error).string() : std::string();
+}
+
+TEST(DeviceTool, NeverOverwritesTheUsersFilesAndLinksItsPrograms) {
     TempDevice device;
     // A tool beside stand-in programs, with its own assets.
-    std::string bin = device.parent() + "/build/bin";
+    std::string bin = fs::canonical(device.parent()).string() + "/build/bin";
     fs::create_directories(bin);
     fs::copy_file(Tool(), bin + "/tarvel-device");
     WriteHostFile(bin + "/Tarvel.exe", "#!/bin/sh\necho one\n", true);
@@ -101,9 +107,11 @@ TEST(DeviceTool, NeverOverwritesTheUsersFilesButRenewsItsPrograms) {
     WriteHostFile(assets + "/english.lng", "alphabet=ABC\n");
     WriteHostFile(assets + "/night.png", "png");
 
-    // The user's own files, in folders whose case differs from ours.
+    // The user's own files, in folders whose case differs from ours, and a copy of a program
+    // that an older tool made.
     device.WriteFile("windows/start menu/programs/applications/Calendar.lnk", "mine");
     device.WriteFile("program files/tarvel/english.lng", "alphabet=XYZ\n");
+    device.WriteFile("program files/tarvel/Settings.exe", "old copy");
 
     std::vector<std::string> env = {"TARVEL_ASSETS=" + assets};
     ASSERT_EQ(0, RunDeviceTool(bin + "/tarvel-device", {device.root()}, env));
@@ -112,21 +120,47 @@ TEST(DeviceTool, NeverOverwritesTheUsersFilesButRenewsItsPrograms) {
     EXPECT_EQ("alphabet=XYZ\n", device.ReadFile("program files/tarvel/english.lng"));
     EXPECT_EQ("png", device.ReadFile("program files/tarvel/night.png"));
     EXPECT_TRUE(fs::exists(device.Path("windows/start menu/programs/System Tools/Settings.lnk")));
+    for (const char* program : {"Tarvel.exe", "Settings.exe"}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(bin + "/" + program, LinkTarget(device.Path(std::string("program files/tarvel/") + program)));
+    }
     EXPECT_EQ("#!/bin/sh\necho one\n", device.ReadFile("program files/tarvel/Tarvel.exe"));
 
-    // A newer build replaces our program; the user's edits stay.
-    device.WriteFile("windows/start menu/programs/applications/Games.lnk", "edited");
+    // A rebuilt program is seen at once; an installation that moved is linked anew, and the
+    // user's edits stay.
     WriteHostFile(bin + "/Tarvel.exe", "#!/bin/sh\necho two\n", true);
-    fs::last_write_time(bin + "/Tarvel.exe", fs::file_time_type::clock::now() + std::chrono::seconds(5));
-    ASSERT_EQ(0, RunDeviceTool(bin + "/tarvel-device", {device.root()}, env));
     EXPECT_EQ("#!/bin/sh\necho two\n", device.ReadFile("program files/tarvel/Tarvel.exe"));
+    device.WriteFile("windows/start menu/programs/applications/Games.lnk", "edited");
+    std::string moved = fs::canonical(device.parent()).string() + "/moved";
+    fs::rename(device.parent() + "/build", moved);
+    ASSERT_EQ(0, RunDeviceTool(moved + "/bin/tarvel-device", {device.root()}, env));
+    EXPECT_EQ(moved + "/bin/Tarvel.exe", LinkTarget(device.Path("program files/tarvel/Tarvel.exe")));
     EXPECT_TRUE(Executable(device.Path("program files/tarvel/Tarvel.exe")));
     EXPECT_EQ("edited", device.ReadFile("windows/start menu/programs/applications/Games.lnk"));
+}
 
-    EXPECT_EQ(2, RunDeviceTool(Tool(), {}));
-    EXPECT_EQ(2, RunDeviceTool(Tool(), {device.root(), "--bogus"}));
+TEST(DeviceTool, CommandLine) {
+    TempDevice device;
     WriteHostFile(device.parent() + "/plain-file", "x");
-    EXPECT_EQ(1, RunDeviceTool(Tool(), {device.parent() + "/plain-file"}));
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* out;  // a part of what it prints on standard output
+    } cases[] = {
+        {{}, 2, ""},
+        {{device.root(), "--bogus"}, 2, ""},
+        {{device.root(), device.parent()}, 2, ""},
+        {{device.parent() + "/plain-file"}, 1, ""},
+        {{"--help"}, 0, "usage: tarvel-device DIR"},
+        {{device.root(), "--version"}, 0, "tarvel-device "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
+        ToolRun run = RunTool(device, "tarvel-device", c.arguments);
+        EXPECT_EQ(c.code, run.code) << run.err;
+        EXPECT_NE(std::string::npos, run.out.find(c.out)) << run.out;
+    }
+    EXPECT_FALSE(fs::exists(device.Path("Program Files")));  // --version laid nothing out
 }
 
 TEST(DeviceTool, ImportsTheHostsApplications) {

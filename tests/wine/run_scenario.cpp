@@ -195,15 +195,19 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
     const std::string bin = build == Build::Host ? BIN : std::getenv("TARVEL_WINDOWS_BIN_DIR");
     std::string programs = root + "/" + PROGRAM_FOLDER;
     if (build == Build::Wine) {
-        // The Windows build's own wheel library, and no sensor library (it reads Linux sysfs).
-        fs::copy_file(bin + "/HTCAPI.dll", programs + "/HTCAPI.dll", fs::copy_options::overwrite_existing);
+        // The Windows build's own wheel library, and no sensor library (it reads Linux sysfs). The
+        // entries are links to the host build's files: replaced, never written through.
+        fs::remove(programs + "/HTCAPI.dll");
+        fs::copy_file(bin + "/HTCAPI.dll", programs + "/HTCAPI.dll");
         fs::remove(programs + "/HTCSensorSDK.dll");
     }
     std::vector<std::string> extra;
     if (scenario.prepare != nullptr) extra = scenario.prepare(root, bin);
     if (build == Build::Wine) {
-        for (const char* program : {"Tarvel.exe", "Settings.exe"})
-            fs::copy_file(bin + "/" + program, programs + "/" + program, fs::copy_options::overwrite_existing);
+        for (const char* program : {"Tarvel.exe", "Settings.exe"}) {
+            fs::remove(programs + "/" + program);
+            fs::copy_file(bin + "/" + program, programs + "/" + program);
+        }
         EXPECT_TRUE(wine->LinkDevice(root));
         // One prefix serves every scenario: each starts without the values of the one before.
         for (const char* key : PROGRAM_KEYS) wine->Wine("wine reg delete " + Quote(key) + " /f");

@@ -13,7 +13,9 @@ namespace {
 const char* const PROGRAM_FOLDER = "/Program Files/Tarvel/";
 
 void Install(const std::string& root, const std::string& bin, const char* built, const char* name) {
-    fs::copy_file(bin + "/standins/" + built, root + PROGRAM_FOLDER + name, fs::copy_options::overwrite_existing);
+    // Removed first: the entry may be a link to an installed library, never written through.
+    fs::remove(root + PROGRAM_FOLDER + name);
+    fs::copy_file(bin + "/standins/" + built, root + PROGRAM_FOLDER + name);
 }
 
 std::vector<std::string> WheelWithoutAnEntryPoint(const std::string& root, const std::string& bin) {

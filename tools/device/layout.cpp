@@ -1,5 +1,6 @@
 // The device's folders, our programs and skins, and sample programs with their shortcuts.
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,40 +72,49 @@ std::u16string Wide(const std::string& text) { return HostFromUtf8(text.c_str())
 
 bool Stat(const std::string& path, struct stat* info) { return stat(path.c_str(), info) == 0; }
 
-// Our programs are ours to replace: a copy older than the built one is renewed.
-void InstallProgram(const std::string& source, const std::u16string& cePath, LayoutCounts* counts) {
-    struct stat from, to;
-    if (!Stat(source, &from)) {
-        fprintf(stderr, "tarvel-device: %s is not built; not installed\n", source.c_str());
-        return;
+// What the program folder links to: the device's file name and the installed file's name. The
+// programs and device libraries stay where they were installed (or built), shared by every user.
+struct InstalledLink {
+    const char* deviceName;
+    const char* installedName;
+};
+
+const InstalledLink INSTALLED_LINKS[] = {
+    {"Tarvel.exe", "Tarvel.exe"},
+    {"Settings.exe", "Settings.exe"},
+    {"HTCAPI.dll", "HTCAPI.dll"},
+    {"HTCSensorSDK.dll", "HTCSensorSDK.dll"},
+};
+
+// The installed file: in the programs folder of an installation, else beside the tool (a build).
+std::string FindInstalled(const std::string& toolFolder, const char* name) {
+    char resolved[PATH_MAX];
+    for (std::string folder : {toolFolder + "/" + TARVEL_PROGRAMS_FROM_TOOL, toolFolder}) {
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), R_OK) == 0 && realpath(candidate.c_str(), resolved) != nullptr) return resolved;
     }
-    std::string destination;
-    HostMapDevicePath(cePath.c_str(), &destination);
-    bool exists = Stat(destination, &to);
-    if (exists && to.st_mtim.tv_sec > from.st_mtim.tv_sec) {
-        ++counts->kept;
-        return;
-    }
-    if (exists && to.st_mtim.tv_sec == from.st_mtim.tv_sec && to.st_mtim.tv_nsec >= from.st_mtim.tv_nsec &&
-        to.st_size == from.st_size) {
-        ++counts->kept;
-        return;
-    }
-    std::string temporary = destination + ".tarvel-new";
-    {
-        std::ifstream in(source, std::ios::binary);
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf();
-        if (!out.good() || !in.good()) {
-            fprintf(stderr, "tarvel-device: cannot copy %s\n", source.c_str());
-            unlink(temporary.c_str());
-            ++counts->failed;
+    return {};
+}
+
+// Our entries are ours to replace: one that is not a link to the installed file (a copy an
+// older tool made, a link into an installation that moved) is replaced by such a link.
+void LinkInstalledFile(const std::string& target, const std::u16string& cePath, LayoutCounts* counts) {
+    std::string entry;
+    HostMapDevicePath(cePath.c_str(), &entry);
+    struct stat info;
+    bool exists = lstat(entry.c_str(), &info) == 0;
+    if (exists && S_ISLNK(info.st_mode)) {
+        char current[PATH_MAX];
+        ssize_t length = readlink(entry.c_str(), current, sizeof current - 1);
+        if (length > 0 && target == std::string(current, static_cast<size_t>(length))) {
+            ++counts->kept;
             return;
         }
     }
-    chmod(temporary.c_str(), 0755);
-    if (rename(temporary.c_str(), destination.c_str()) != 0) {
-        fprintf(stderr, "tarvel-device: cannot install %s: %s\n", destination.c_str(), strerror(errno));
+    std::string temporary = entry + ".tarvel-new";
+    unlink(temporary.c_str());
+    if (symlink(target.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), entry.c_str()) != 0) {
+        fprintf(stderr, "tarvel-device: cannot link %s to %s: %s\n", entry.c_str(), target.c_str(), strerror(errno));
         unlink(temporary.c_str());
         ++counts->failed;
         return;
@@ -116,7 +126,9 @@ std::string AssetsFolder(const std::string& toolFolder) {
     const char* configured = getenv("TARVEL_ASSETS");
     if (configured != nullptr && configured[0] != 0) return configured;
     struct stat info;
-    for (const char* relative : {"/../../../assets", "/../../assets", "/../assets", "/../share/tarvel"}) {
+    // An installation's data folder first, then the source tree's assets above a build folder.
+    for (std::string relative : {std::string("/") + TARVEL_ASSETS_FROM_TOOL, std::string("/../../../assets"),
+                                 std::string("/../../assets"), std::string("/../assets")}) {
         std::string candidate = toolFolder + relative;
         if (Stat(candidate, &info) && S_ISDIR(info.st_mode)) return candidate;
     }
@@ -157,8 +169,14 @@ void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
 void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts) {
     DeviceFolder(PROGRAM_FOLDER, counts);
     DeviceFolder(SAMPLES_FOLDER, counts);
-    for (const char* program : {"Tarvel.exe", "Settings.exe", "HTCAPI.dll", "HTCSensorSDK.dll"})
-        InstallProgram(toolFolder + "/" + program, std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(program), counts);
+    for (const InstalledLink& link : INSTALLED_LINKS) {
+        std::string target = FindInstalled(toolFolder, link.installedName);
+        if (target.empty()) {
+            fprintf(stderr, "tarvel-device: %s is not installed beside this tool; not linked\n", link.installedName);
+            continue;
+        }
+        LinkInstalledFile(target, std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(link.deviceName), counts);
+    }
     // The language files are in place before the device's language is chosen from them.
     InstallAssets(toolFolder, counts);
     ChooseDeviceLanguage();

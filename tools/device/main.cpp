@@ -15,12 +15,18 @@
 
 namespace {
 
+const char USAGE[] =
+    "usage: tarvel-device DIR [--import-desktop]\n"
+    "       tarvel-device --help | --version\n"
+    "  Lays out a device in DIR: the Start menu's five category folders, links to the installed\n"
+    "  programs in \\Program Files\\Tarvel, skins, language files and sample shortcuts. Only what\n"
+    "  is missing is created; a user's files are never overwritten.\n"
+    "  --import-desktop  also adds a shortcut for every application of this machine.\n"
+    "  TARVEL_ASSETS     the folder of the skins and language files to add (default: found\n"
+    "                    beside this tool).\n";
+
 int Usage() {
-    fprintf(stderr,
-            "usage: tarvel-device DIR [--import-desktop]\n"
-            "  Lays out a device in DIR: the Start menu's five category folders, the programs in\n"
-            "  \\Program Files\\Tarvel, skins, language files and sample shortcuts.\n"
-            "  --import-desktop  also adds a shortcut for every application of this machine.\n");
+    fputs(USAGE, stderr);
     return 2;
 }
 
@@ -41,7 +47,10 @@ int main(int argc, char** argv) {
         if (argument == "--import-desktop") {
             importDesktop = true;
         } else if (argument == "-h" || argument == "--help") {
-            Usage();
+            fputs(USAGE, stdout);
+            return 0;
+        } else if (argument == "--version") {
+            printf("tarvel-device %s\n", TARVEL_VERSION);
             return 0;
         } else if (argument.size() > 1 && argument[0] == '-') {
             fprintf(stderr, "tarvel-device: unknown option %s\n", argument.c_str());

@@ -16,11 +16,27 @@ const char USAGE[] =
     "       tarvel-reg import FILE\n"
     "KEY is HKCU\\..., HKLM\\..., HKEY_CURRENT_USER\\... or HKEY_LOCAL_MACHINE\\...; the hives are those\n"
     "of the device named by TARVEL_DEVICE. Nothing is asked: add without /f leaves an existing value\n"
-    "alone and fails, delete needs /f, export overwrites FILE.\n";
+    "alone and fails, delete needs /f, export overwrites FILE.\n"
+    "       tarvel-reg --help | --version\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "tarvel-reg: %s\n%s", message.c_str(), USAGE);
     return EXIT_USAGE;
+}
+
+// --help and --version anywhere a switch may stand; any other "--" word is no option of ours.
+// Returns -1 for an argument that is none of these.
+int LongOption(const char* arg) {
+    if (std::strcmp(arg, "--help") == 0) {
+        std::printf("%s", USAGE);
+        return EXIT_DONE;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+        std::printf("tarvel-reg %s\n", TARVEL_VERSION);
+        return EXIT_DONE;
+    }
+    if (std::strncmp(arg, "--", 2) == 0) return Usage("unknown option " + std::string(arg));
+    return -1;
 }
 
 bool IsSwitch(const char* arg, const char* name) {
@@ -36,10 +52,11 @@ int Fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage("no verb given");
-    if (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+    if (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::printf("%s", USAGE);
         return EXIT_DONE;
     }
+    if (int code = LongOption(argv[1]); code >= 0) return code;
     RegCommand command;
     command.verb = argv[1];
     for (char& c : command.verb) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -51,6 +68,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         auto needs = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (int code = LongOption(arg); code >= 0) return code;
         if (IsSwitch(arg, "v")) {
             const char* name = needs();
             if (name == nullptr) return Usage("/v needs a value name");

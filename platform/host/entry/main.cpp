@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/api/kernel.h"
+#include "platform/host/entry/usage.h"
 #include "platform/host/api/user.h"
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/utf.h"
@@ -53,6 +54,7 @@ bool ParseScreen(const char* text, int* width, int* height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HostAnswerInfoOption(argc, argv)) return 0;
     int width = 240, height = 320;
     if (const char* screen = std::getenv("TARVEL_SCREEN"); screen && *screen && !ParseScreen(screen, &width, &height)) {
         std::fprintf(stderr, "TARVEL_SCREEN=%s is no size like 240x320; using 240x320\n", screen);

@@ -1,0 +1,125 @@
+# The version every command and program reports, the installation and the Debian package.
+#
+# Layout (GNUInstallDirs, relocatable: nothing finds its files by a prefix compiled in):
+#   bin/tarvel, bin/tarvel-settings   start a program on the user's device, laying it out first
+#   bin/tarvel-device, bin/tarvel-reg
+#   lib/tarvel/                       the programs and device libraries, which every device's
+#                                     \Program Files\Tarvel links to
+#   share/tarvel/                     skins and language files, added to each device
+#   share/applications, share/icons, share/metainfo, share/man
+include(GNUInstallDirs)
+
+set(TARVEL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/tarvel)
+set(TARVEL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tarvel)
+# The device tool finds the programs and assets relative to its own folder.
+file(RELATIVE_PATH programs_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_PROGRAM_DIR})
+file(RELATIVE_PATH assets_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_DATA_DIR})
+
+set(version_definition TARVEL_VERSION="${PROJECT_VERSION}")
+foreach(target tarvel_entry tarvel-reg tarvel-device)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE ${version_definition})
+  endif()
+endforeach()
+if(TARGET tarvel-device)
+  target_compile_definitions(tarvel-device PRIVATE TARVEL_PROGRAMS_FROM_TOOL="${programs_from_tool}"
+                             TARVEL_ASSETS_FROM_TOOL="${assets_from_tool}")
+endif()
+
+# Programs and device libraries, each also a row of the device tool's link table.
+foreach(program Tarvel Settings ${TARVEL_DEVICE_LIBRARIES})
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${TARVEL_PROGRAM_DIR} LIBRARY DESTINATION ${TARVEL_PROGRAM_DIR})
+  endif()
+endforeach()
+foreach(tool tarvel-device tarvel-reg tarvel-session)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# bin/tarvel and bin/tarvel-settings, in the build's bin/ too so that a build runs as installed.
+set(commands tarvel Tarvel.exe "the launcher"
+             tarvel-settings Settings.exe "the launcher's settings program")
+set(ARGUMENTS_tarvel
+    "Every argument not starting with -- goes to the launcher unchanged: -office,\n-multimedia, -applications, -connections or -system opens that category, -add\nthe add action.")
+set(ARGUMENTS_tarvel-settings "")
+while(commands)
+  list(POP_FRONT commands COMMAND PROGRAM SUMMARY)
+  set(ARGUMENTS "${ARGUMENTS_${COMMAND}}")
+  configure_file(${TARVEL_ROOT}/tools/command/command.sh.in ${CMAKE_BINARY_DIR}/bin/${COMMAND} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/${COMMAND} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endwhile()
+
+file(GLOB assets CONFIGURE_DEPENDS ${TARVEL_ROOT}/assets/*.png ${TARVEL_ROOT}/assets/*.lng)
+install(FILES ${assets} DESTINATION ${TARVEL_DATA_DIR})
+
+# Desktop entries and metainfo; the launcher's entry starts a session where there is one.
+if(TARGET tarvel-session)
+  set(TARVEL_DESKTOP_EXEC tarvel-session)
+else()
+  set(TARVEL_DESKTOP_EXEC tarvel)
+endif()
+set(desktop ${TARVEL_ROOT}/assets/desktop)
+configure_file(${desktop}/org.tarvel.Tarvel.desktop.in ${CMAKE_BINARY_DIR}/share/org.tarvel.Tarvel.desktop @ONLY)
+configure_file(${desktop}/org.tarvel.Tarvel.metainfo.xml ${CMAKE_BINARY_DIR}/share/org.tarvel.Tarvel.metainfo.xml
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/org.tarvel.Tarvel.desktop ${desktop}/org.tarvel.Settings.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/share/org.tarvel.Tarvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon, drawn by the skin tool at each size from one description.
+set(icon_outputs)
+if(TARGET tarvel-skin)
+  set(icon_folder ${CMAKE_BINARY_DIR}/share/icons)
+  configure_file(${TARVEL_ROOT}/assets/icon/tarvel.icon ${icon_folder}/tarvel.icon COPYONLY)
+  foreach(size 16 22 24 32 48 64 128 256)
+    file(WRITE ${icon_folder}/${size}.skin "canvas ${size} ${size}\nunits 64 64\ninclude tarvel.icon\n")
+    set(picture ${icon_folder}/${size}x${size}/tarvel.png)
+    add_custom_command(OUTPUT ${picture}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}/${size}x${size}
+                       COMMAND tarvel-skin ${icon_folder}/${size}.skin ${picture}
+                       DEPENDS tarvel-skin ${icon_folder}/${size}.skin ${icon_folder}/tarvel.icon VERBATIM)
+    list(APPEND icon_outputs ${picture})
+    install(FILES ${picture} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
+
+# Man pages and the package's changelog, compressed as Debian wants them (no time stamp).
+set(compressed)
+function(tarvel_compressed source output)
+  configure_file(${source} ${output} @ONLY)
+  add_custom_command(OUTPUT ${output}.gz COMMAND gzip -9nkf ${output} DEPENDS ${output} VERBATIM)
+  set(compressed ${compressed} ${output}.gz PARENT_SCOPE)
+endfunction()
+foreach(page tarvel tarvel-settings tarvel-device tarvel-reg)
+  tarvel_compressed(${TARVEL_ROOT}/assets/man/${page}.1 ${CMAKE_BINARY_DIR}/share/man/${page}.1)
+  install(FILES ${CMAKE_BINARY_DIR}/share/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+tarvel_compressed(${TARVEL_ROOT}/assets/debian/changelog.in ${CMAKE_BINARY_DIR}/share/doc/changelog)
+install(FILES ${CMAKE_BINARY_DIR}/share/doc/changelog.gz ${TARVEL_ROOT}/assets/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvel)
+add_custom_target(install_files ALL DEPENDS ${icon_outputs} ${compressed})
+
+# cpack -G DEB: Depends from the linked libraries, plus what the host opens with dlopen (SDL2,
+# libdbus) and the fonts it draws with.
+set(CPACK_PACKAGE_NAME tarvel)
+set(CPACK_PACKAGE_VENDOR "The Tarvel authors")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finger-friendly program launcher")
+set(CPACK_PACKAGE_CONTACT "The Tarvel authors <authors@tarvel.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${TARVEL_ROOT}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libdbus-1-3, fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "finger-friendly program launcher\n Tarvel shows the programs of five categories as lists of large rows, scrolled\n by dragging and flicking, by the keys, a navigation wheel or by tilting. It\n comes with its settings program, a tool that lays out each user's device folder\n and a tool for the device's registry.")
+include(CPack)
