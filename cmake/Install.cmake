@@ -121,5 +121,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libdbus-1-3, fonts-wine")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "finger-friendly program launcher\n Tarvel shows the programs of five categories as lists of large rows, scrolled\n by dragging and flicking, by the keys, a navigation wheel or by tilting. It\n comes with its settings program, a tool that lays out each user's device folder\n and a tool for the device's registry.")
+    "Tarvel shows the programs of five categories as lists of large rows,\nscrolled by dragging and flicking, by the keys, a navigation wheel or by\ntilting. It comes with its settings program, a tool that lays out each\nuser's device folder and a tool for the device's registry.")
 include(CPack)
