@@ -103,6 +103,13 @@ install(FILES ${CMAKE_BINARY_DIR}/share/doc/changelog.gz ${TARVEL_ROOT}/assets/d
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvel)
 add_custom_target(install_files ALL DEPENDS ${icon_outputs} ${compressed})
 
+# The installation's end-to-end test installs and packages this build.
+if(TARGET e2e_tests)
+  target_compile_definitions(e2e_tests PRIVATE TARVEL_CMAKE="${CMAKE_COMMAND}" TARVEL_CPACK="${CMAKE_CPACK_COMMAND}"
+                             ${version_definition})
+  add_dependencies(e2e_tests install_files tarvel-device tarvel-reg)
+endif()
+
 # cpack -G DEB: Depends from the linked libraries, plus what the host opens with dlopen (SDL2,
 # libdbus) and the fonts it draws with.
 set(CPACK_PACKAGE_NAME tarvel)
