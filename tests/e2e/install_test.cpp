@@ -98,6 +98,7 @@ protected:
         WriteHostFile(script, "wait 600\ncapture " + shot + "\nquit\n");
         Output run = Tarvel(arguments, dataHome, {"TARVEL_SCRIPT=" + script});
         EXPECT_EQ(0, run.code) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find(" in its folder")) << run.err;
         return ReadPicture(shot);
     }
     static std::string Device(const std::string& dataHome) { return dataHome + "/tarvel/device"; }
@@ -123,7 +124,7 @@ TEST_F(InstallTest, AFreshUsersFirstStartLaysOutADeviceThatHoldsNoProgram) {
     EXPECT_TRUE(fs::exists(device + "/Program Files/Tarvel/sApps.dat"));
 
     // The programs are links to the installed files; no program binary lives in the device.
-    for (const char* program : {"Tarvel.exe", "Settings.exe"}) {
+    for (const char* program : {"Tarvel.exe", "Settings.exe", "HTCAPI.dll", "HTCSensorSDK.dll"}) {
         SCOPED_TRACE(program);
         fs::path entry = device + "/Program Files/Tarvel/" + program;
         ASSERT_TRUE(fs::is_symlink(entry));
@@ -212,12 +213,38 @@ TEST_F(InstallTest, CommandLines) {
     }
     EXPECT_FALSE(fs::exists(Device(data))) << "an option of the command laid a device out";
 
+    // Only a whole argument is an option: this one is the launcher's command line.
+    std::string quit = home + "/quit.txt";
+    WriteHostFile(quit, "quit\n");
+    Output started = Tarvel({"--help me"}, data, {"TARVEL_SCRIPT=" + quit}, "../lib/tarvel/Tarvel.exe");
+    EXPECT_EQ(0, started.code) << started.err;
+    EXPECT_EQ(std::string::npos, started.out.find("usage")) << started.out;
+
     // Any other argument reaches the launcher as it was given.
     Picture apps = FirstScreen(data, "apps"), system = FirstScreen(data, "system", {"-system"});
     ASSERT_GT(system.width, 0);
     bool differs = false;
     for (int y = 40; y < 280 && !differs; ++y) differs = !apps.RowsEqual(y, system, y);
     EXPECT_TRUE(differs) << "-system did not open System Tools";
+}
+
+TEST_F(InstallTest, AProgramWithoutSkinsOrLanguagesSaysSoOnceAndRuns) {
+    // Started from the installation itself, on a device that nobody laid out.
+    std::string quit = home + "/quit.txt";
+    WriteHostFile(quit, "wait 600\nquit\n");
+    for (const char* program : {"Tarvel.exe", "Settings.exe"}) {
+        SCOPED_TRACE(program);
+        std::string device = home + "/" + program + "-device";
+        Output run = RunCommand({Prefixed(std::string("lib/tarvel/") + program)},
+                                {"TARVEL_DEVICE=" + device, "TARVEL_VIDEO=headless", "TARVEL_SCRIPT=" + quit}, home);
+        EXPECT_EQ(0, run.code) << run.err;
+        for (const char* kind : {": no skin (*.png) in its folder", ": no language file (*.lng) in its folder"}) {
+            std::string line = program + std::string(kind);
+            size_t at = run.err.find(line);
+            EXPECT_NE(std::string::npos, at) << run.err;
+            EXPECT_EQ(std::string::npos, run.err.find(line, at + 1)) << "said more than once: " << run.err;
+        }
+    }
 }
 
 TEST_F(InstallTest, DesktopFilesPassTheirValidators) {
@@ -266,6 +293,7 @@ TEST_F(InstallTest, TheDebianPackageDependsOnWhatRunsAndHoldsTheInstallation) {
     Output contents = RunCommand({dpkgDeb, "-c", deb}, {}, home);
     for (const char* file : {"./usr/bin/tarvel\n", "./usr/bin/tarvel-settings\n", "./usr/bin/tarvel-device\n",
                              "./usr/bin/tarvel-reg\n", "./usr/lib/tarvel/Tarvel.exe\n", "./usr/lib/tarvel/Settings.exe\n",
+                             "./usr/lib/tarvel/HTCAPI.dll\n", "./usr/lib/tarvel/HTCSensorSDK.dll\n",
                              "./usr/share/tarvel/default.png\n", "./usr/share/tarvel/english.lng\n",
                              "./usr/share/applications/org.tarvel.Tarvel.desktop\n",
                              "./usr/share/icons/hicolor/48x48/apps/tarvel.png\n",
