@@ -5,7 +5,12 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -736,7 +741,8 @@ struct PngKind {
 // Writes a w x h PNG whose pixel (x, y) has the colour Expected(x, y) (grey pictures: its red).
 COLORREF Expected(int x, int y) { return RGB(x * 40 % 256, y * 50 % 256, (x + y) * 30 % 256); }
 
-bool WritePng(const std::string& path, const PngKind& kind, int w, int h) {
+// texts: that many compressed text chunks of almost 8 MB each once inflated.
+bool WritePng(const std::string& path, const PngKind& kind, int w, int h, int texts = 0) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -758,6 +764,16 @@ bool WritePng(const std::string& path, const PngKind& kind, int w, int h) {
         }
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
+    static const std::string inflated(8u * 1024 * 1024 - 64, 'a');
+    std::vector<png_text> notes(static_cast<size_t>(texts));
+    for (png_text& note : notes) {
+        note = png_text{};
+        note.compression = PNG_TEXT_COMPRESSION_zTXt;
+        note.key = const_cast<char*>("Comment");
+        note.text = const_cast<char*>(inflated.c_str());
+        note.text_length = inflated.size();
+    }
+    if (texts > 0) png_set_text(png, info, notes.data(), texts);
     png_write_info(png, info);
     int channels = kind.colorType == PNG_COLOR_TYPE_RGB ? 3 : kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
                  : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
@@ -869,6 +885,81 @@ TEST(GdiPng, BadPicturesGiveNoBitmap) {
     EXPECT_EQ(SHLoadImageFile(u"\\missing.png"), nullptr);
     EXPECT_EQ(SHLoadImageFile(u"\\..\\outside.png"), nullptr);
     EXPECT_EQ(SHLoadImageFile(nullptr), nullptr);
+}
+
+// The growth of this process's address space while a forked child decodes the file (a fork's peak
+// starts at its size), in megabytes; 255 when the child failed.
+unsigned DecodeGrowthMegabytes(const WCHAR* cePath) {
+    auto kilobytes = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, std::strlen(field), field) == 0) return std::strtoul(line.c_str() + std::strlen(field), nullptr, 10);
+        return 0ul;
+    };
+    pid_t child = fork();
+    if (child == 0) {
+        unsigned long before = kilobytes("VmSize:");
+        HBITMAP bitmap = SHLoadImageFile(cePath);
+        if (bitmap != nullptr) DeleteObject(bitmap);
+        unsigned long grown = (kilobytes("VmPeak:") - before) / 1024;
+        _exit(static_cast<int>(grown < 254 ? grown : 254));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 255;
+    return static_cast<unsigned>(WEXITSTATUS(status));
+}
+
+// A chunk with its length and CRC.
+std::string Chunk(const std::string& type, const std::string& data, uint32_t claimedLength = 0) {
+    std::string body = type + data;
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : body) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    uint32_t length = claimedLength != 0 ? claimedLength : static_cast<uint32_t>(data.size());
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((length >> shift) & 0xFF));
+    out += body;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((crc >> shift) & 0xFF));
+    return out;
+}
+
+std::string Header(uint32_t width, uint32_t height) {
+    std::string ihdr;
+    for (uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<char>((side >> shift) & 0xFF));
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr);
+}
+
+// Whatever a skin file holds, decoding it takes a bounded amount of memory: what libpng only warns
+// about (a text chunk longer than its limit) is not allocated, text is not kept, pixels are few.
+TEST(GdiPng, NoPictureMakesTheDecoderHoldMuchMemory) {
+    TempDevice device;
+    device.WriteFile("texts.png", "");
+    const int TEXTS = 12;  // of 8 MB each once inflated
+    ASSERT_TRUE(WritePng(device.Path("texts.png"), PngKind{"rgb", PNG_COLOR_TYPE_RGB, 8, false}, 64, 64, TEXTS));
+    std::string texts = device.ReadFile("texts.png");
+    ASSERT_LT(texts.size(), 1024u * 1024);
+    struct Case {
+        const char* name;
+        std::string content;
+        bool decodes;
+    } cases[] = {
+        {"a text chunk that claims 2 GB", Header(240, 125) + Chunk("tEXt", "Comment", 0x7FFFFF00), false},
+        {"twelve compressed texts of 8 MB", texts, true},
+        {"64 MB of pixels", Header(4096, 4096) + Chunk("IDAT", std::string("\x78\x9c", 2)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.WriteFile("skin.png", c.content);
+        EXPECT_LE(DecodeGrowthMegabytes(u"\\skin.png"), 48u);
+        HBITMAP bitmap = SHLoadImageFile(u"\\skin.png");
+        EXPECT_EQ(bitmap != nullptr, c.decodes);
+        if (bitmap != nullptr) DeleteObject(bitmap);
+    }
 }
 
 }  // namespace

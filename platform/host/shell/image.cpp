@@ -6,7 +6,9 @@
 #include <bit>
 #include <cstdint>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host/api/gdi.h"
@@ -16,10 +18,35 @@
 
 namespace {
 
-// Larger pictures are refused before any pixel memory is taken.
+// Larger pictures are refused before any pixel memory is taken: 16 MB of pixels at most.
 constexpr png_uint_32 MAX_SIDE = 4096;
-// Text and other ancillary chunks may not make the decoder hold more than this.
+constexpr uint64_t MAX_PIXELS = 2048 * 2048;
+// No single chunk may make the decoder hold more than this...
 constexpr png_alloc_size_t MAX_CHUNK_BYTES = 8u * 1024 * 1024;
+// ...and all it holds at once stays under this, whatever it only warns about.
+constexpr size_t MAX_DECODER_BYTES = 24u * 1024 * 1024;
+
+// The decoder's own memory, counted: a request past the budget fails as if memory were out.
+struct Budget {
+    size_t used;
+};
+
+png_voidp BudgetMalloc(png_structp png, png_alloc_size_t size) {
+    auto* budget = static_cast<Budget*>(png_get_mem_ptr(png));
+    if (size > MAX_DECODER_BYTES - budget->used) return nullptr;
+    auto* block = static_cast<size_t*>(std::malloc(sizeof(std::max_align_t) + size));
+    if (block == nullptr) return nullptr;
+    *block = size;
+    budget->used += size;
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+
+void BudgetFree(png_structp png, png_voidp pointer) {
+    if (pointer == nullptr) return;
+    auto* block = reinterpret_cast<size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
+    static_cast<Budget*>(png_get_mem_ptr(png))->used -= *block;
+    std::free(block);
+}
 
 struct Decode {
     FILE* file;
@@ -60,12 +87,18 @@ bool Run(Decode* decode) {
     png_init_io(png, decode->file);
     png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
     png_set_chunk_malloc_max(png, MAX_CHUNK_BYTES);
+    // Only the pixels matter here: every ancillary chunk but tRNS is skipped unread, so no
+    // text, profile or unknown chunk is ever held, however large it claims to be.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(png, 16);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE) return false;
+    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE ||
+        static_cast<uint64_t>(width) * height > MAX_PIXELS)
+        return false;
 
     // The usual skin, 8-bit RGB or RGBA in rows, is widened here: libpng's own transforms cost a
     // fifth of the decode.
@@ -116,7 +149,9 @@ HBITMAP SHLoadImageFile(LPCWSTR fileName) {
     }
 
     Decode decode{file, nullptr, nullptr, nullptr, nullptr};
-    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    Budget budget{0};
+    decode.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, &budget, BudgetMalloc,
+                                          BudgetFree);
     if (decode.png) decode.info = png_create_info_struct(decode.png);
     bool ok = decode.info && Run(&decode);
     if (decode.rows) png_free(decode.png, decode.rows);
