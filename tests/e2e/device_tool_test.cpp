@@ -222,4 +222,76 @@ TEST(DeviceTool, ImportsTheHostsApplications) {
     EXPECT_EQ("\n", device.ReadFile("player.txt"));
 }
 
+// An Exec value that gives exactly these words: each quoted by the Desktop Entry rules, then the
+// whole written as a desktop-entry string (a backslash doubled, a line break as \n).
+std::string ExecValue(const std::vector<std::string>& words) {
+    std::string exec;
+    for (const std::string& word : words) {
+        if (!exec.empty()) exec += ' ';
+        exec += '"';
+        for (char c : word) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') exec += '\\';
+            exec += c == '%' ? std::string("%%") : std::string(1, c);
+        }
+        exec += '"';
+    }
+    std::string value;
+    for (char c : exec) value += c == '\\' ? std::string("\\\\") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return value;
+}
+
+// For any argument vector, the imported shortcut starts the program with exactly those arguments,
+// or, when a shortcut cannot hold them (a line break), there is no shortcut.
+TEST(DeviceTool, ImportedShortcutsStartWithExactlyTheirArguments) {
+    TempDevice device;
+    std::string apps = device.parent() + "/xdg/applications";
+    // Writes its arguments, each followed by a NUL, into the file its first argument names.
+    std::string recorder = device.parent() + "/recorder.sh";
+    WriteHostFile(recorder, "#!/bin/sh\nout=\"$1\"; shift\nprintf '%s\\0' \"$@\" > \"$TARVEL_DEVICE/$out\"\n", true);
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool crlf;
+        bool imported;
+    } rows[] = {
+        {"Query", {"https://example.org/?page=1"}, false, true},
+        {"IconLike", {"?\\Windows\\app.exe,-101", "x?/y"}, false, true},
+        {"QuoteThenQuestion", {"a\"?\\b", "c\\\"?\"d\",1"}, false, true},
+        {"Blanks", {"two words", "", "tab\there", "end\\", "\\\\\"", "Gr\xc3\xbc\xc3\x9f" "e 100%"}, false, true},
+        {"Crlf", {"one", "two"}, true, true},
+        {"CrlfQuestion", {"a?b,1"}, true, true},
+        {"LineBreak", {"first\nsecond"}, false, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> exec{recorder, std::string(row.name) + ".out"};
+        exec.insert(exec.end(), row.arguments.begin(), row.arguments.end());
+        std::string entry = "[Desktop Entry]\nType=Application\nNoDisplay=false\nName=" + std::string(row.name) +
+                            "\nExec=" + ExecValue(exec) + "\n";
+        if (row.crlf) {
+            std::string crlf;
+            for (char c : entry) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            entry = crlf.substr(0, crlf.size() - 1);  // the last LF missing: GLib keeps that CR
+        }
+        WriteHostFile(apps + "/" + row.name + ".desktop", entry);
+    }
+    std::vector<std::string> env = {"XDG_DATA_DIRS=" + device.parent() + "/xdg", "XDG_DATA_HOME=" + device.parent() + "/home"};
+    ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string shortcut = std::string("Windows/Start Menu/Programs/Applications/") + row.name + ".lnk";
+        bool imported = fs::exists(device.Path(shortcut));
+        EXPECT_EQ(imported, row.imported);
+        if (!imported) continue;
+        std::u16string cePath = u"\\" + HostFromUtf8(shortcut.c_str());
+        for (char16_t& c : cePath) c = c == u'/' ? u'\\' : c;
+        EXPECT_TRUE(Open(cePath));
+        std::string out = device.ReadFile(std::string(row.name) + ".out");
+        std::vector<std::string> got;
+        for (size_t start = 0, end; (end = out.find('\0', start)) != std::string::npos; start = end + 1)
+            got.push_back(out.substr(start, end - start));
+        EXPECT_EQ(got, row.arguments);
+    }
+}
+
 }  // namespace

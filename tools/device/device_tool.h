@@ -46,7 +46,8 @@ void DropCategoryCache(int category);
 // The folders, programs, skins, language files, and on a new device the sample shortcuts.
 void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts);
 struct DesktopApp;
-// The shortcut text the import writes for an application.
+// The shortcut text the import writes for an application; empty when a shortcut cannot hold its
+// command (a line break in it, a quote in the program's path).
 std::string ImportShortcutText(const DesktopApp& app);
 // A shortcut for every application of the host's desktop entries, under the titles.
 void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts);

@@ -49,10 +49,15 @@ std::string ReadHostFile(const std::string& path) {
 }  // namespace
 
 std::string ImportShortcutText(const DesktopApp& app) {
+    // A shortcut is one line, and its target is in quotes: neither can hold these.
+    if (app.program.find_first_of("\r\n\"") != std::string::npos) return {};
     std::string arguments;
     for (const std::string& argument : app.arguments) {
+        if (argument.find_first_of("\r\n") != std::string::npos) return {};
         if (!arguments.empty()) arguments += " ";
-        arguments += HostToUtf8(HostQuoteArgument(HostFromUtf8(argument.c_str())).c_str());
+        // An unquoted "?" could start an icon location, which the reader cuts off.
+        bool question = argument.find('?') != std::string::npos;
+        arguments += HostToUtf8(HostQuoteArgument(HostFromUtf8(argument.c_str()), question).c_str());
     }
     return ShortcutText(app.program, arguments);
 }
@@ -60,6 +65,11 @@ std::string ImportShortcutText(const DesktopApp& app) {
 void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts) {
     for (const DesktopApp& app : ListDesktopApps()) {
         std::string text = ImportShortcutText(app);
+        if (text.empty()) {
+            std::fprintf(stderr, "tarvel-device: %s: a line break in its command or a quote in its program path, which a shortcut cannot hold; left out\n",
+                         app.id.c_str());
+            continue;
+        }
         int category = DefaultCategory(app.category);
         std::u16string folder = CategoryFolder(titles, category);
         std::u16string base = SafeFileName(app.name, app.id);

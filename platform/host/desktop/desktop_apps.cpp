@@ -127,6 +127,17 @@ const char* DesktopCategoryFolder(const std::string& categories) {
 
 namespace {
 
+// GLib keeps the CR of a CRLF line in the value ("Exec=app arg\r", "NoDisplay=true\r").
+std::string WithoutCarriageReturns(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
+        out += text[i];
+    }
+    return out;
+}
+
 // The application of one desktop entry, false when it is not shown in menus.
 bool ReadAppInfo(GDesktopAppInfo* info, DesktopApp* app) {
     GAppInfo* appInfo = G_APP_INFO(info);
@@ -158,7 +169,8 @@ bool ReadAppInfo(GDesktopAppInfo* info, DesktopApp* app) {
 bool ReadDesktopEntry(const std::string& text, DesktopApp* app) {
     GKeyFile* keys = g_key_file_new();
     bool read = false;
-    if (g_key_file_load_from_data(keys, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
+    std::string lines = WithoutCarriageReturns(text);
+    if (g_key_file_load_from_data(keys, lines.data(), lines.size(), G_KEY_FILE_NONE, nullptr)) {
         GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(keys);
         if (info != nullptr) {
             read = ReadAppInfo(info, app);
@@ -174,8 +186,24 @@ std::vector<DesktopApp> ListDesktopApps() {
     GList* all = g_app_info_get_all();
     for (GList* item = all; item != nullptr; item = item->next) {
         GAppInfo* appInfo = G_APP_INFO(item->data);
+        if (!G_IS_DESKTOP_APP_INFO(appInfo)) continue;
+        GDesktopAppInfo* info = G_DESKTOP_APP_INFO(appInfo);
         DesktopApp app;
-        if (G_IS_DESKTOP_APP_INFO(appInfo) && ReadAppInfo(G_DESKTOP_APP_INFO(appInfo), &app)) apps.push_back(std::move(app));
+        // A file with CRLF lines is read again without its CRs.
+        const char* file = g_desktop_app_info_get_filename(info);
+        gchar* text = nullptr;
+        gsize size = 0;
+        bool crlf = file != nullptr && g_file_get_contents(file, &text, &size, nullptr) &&
+                    std::memchr(text, '\r', size) != nullptr;
+        bool read = crlf ? ReadDesktopEntry(std::string(text, size), &app) : ReadAppInfo(info, &app);
+        g_free(text);
+        if (!read) continue;
+        if (crlf) {
+            const char* id = g_app_info_get_id(appInfo);
+            app.id = id != nullptr ? id : "";
+            if (app.name.empty()) app.name = app.id;
+        }
+        apps.push_back(std::move(app));
     }
     g_list_free_full(all, g_object_unref);
     std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {

@@ -130,8 +130,8 @@ std::vector<std::u16string> HostSplitArguments(const std::u16string& line) {
     return arguments;
 }
 
-std::u16string HostQuoteArgument(const std::u16string& argument) {
-    if (!argument.empty() && argument.find_first_of(u" \t\"") == std::u16string::npos) return argument;
+std::u16string HostQuoteArgument(const std::u16string& argument, bool always) {
+    if (!always && !argument.empty() && argument.find_first_of(u" \t\"") == std::u16string::npos) return argument;
     std::u16string quoted = u"\"";
     for (size_t i = 0;; ++i) {
         size_t backslashes = 0;

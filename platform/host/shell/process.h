@@ -14,8 +14,9 @@ std::string HostFindProgram(const std::u16string& name);
 // backslashes escape quotes only (2n backslashes + quote: n and a quote that groups; 2n + 1: n and
 // a literal quote), and "" inside a quoted run is a literal quote.
 std::vector<std::u16string> HostSplitArguments(const std::u16string& commandLine);
-// Quotes one argument so that HostSplitArguments gives it back unchanged.
-std::u16string HostQuoteArgument(const std::u16string& argument);
+// Quotes one argument so that HostSplitArguments gives it back unchanged; in quotes only when it
+// needs them, unless always.
+std::u16string HostQuoteArgument(const std::u16string& argument, bool always = false);
 // Starts program (a host path) with the arguments (argv[0] is added), in folder (host path, or
 // empty for this process's working folder), TARVEL_DEVICE passed on. usePath: program is a bare name
 // looked up on PATH (the desktop's opener). environment: "NAME=value" entries in place of this

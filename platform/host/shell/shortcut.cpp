@@ -70,12 +70,31 @@ bool ParseShortcut(const std::string& bytes, const std::function<bool(const std:
     Trim(&text);
     if (!text.empty() && text[0] == u':') text = text.substr(1);
 
-    // The last "?" outside quotes may start an icon suffix.
+    // The last "?" outside quotes may start an icon suffix. A quoted target ends at its next quote;
+    // the arguments are quoted as a start splits them, so an escaped quote opens or closes nothing.
+    size_t k = 0;
+    if (!text.empty() && text[0] == u'"') {
+        size_t close = text.find(u'"', 1);
+        k = close == std::u16string::npos ? text.size() : close + 1;
+    }
     bool quoted = false;
     size_t question = std::u16string::npos;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == u'"') quoted = !quoted;
-        else if (text[k] == u'?' && !quoted) question = k;
+    while (k < text.size()) {
+        if (text[k] == u'\\') {
+            size_t run = 0;
+            while (k < text.size() && text[k] == u'\\') ++run, ++k;
+            if (run % 2 == 1 && k < text.size() && text[k] == u'"') ++k;
+        } else if (text[k] == u'"') {
+            if (quoted && k + 1 < text.size() && text[k + 1] == u'"') {
+                k += 2;  // "" inside quotes is a quote
+            } else {
+                quoted = !quoted;
+                ++k;
+            }
+        } else {
+            if (text[k] == u'?' && !quoted) question = k;
+            ++k;
+        }
     }
     if (question != std::u16string::npos && IsIconSuffix(text.substr(question + 1))) text.resize(question);
     Trim(&text);
