@@ -182,6 +182,36 @@ TEST(DeviceLanguage, AGermanUserWalksFromEnglishAndBackWithEveryShortcut) {
     }
 }
 
+// The shortcuts' file names in a folder of the Start menu.
+std::set<std::string> FolderNames(const TempDevice& device, const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(device.Path(PROGRAMS + folder))) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(DeviceLanguage, TitlesThatChangePlacesKeepEachCategoryApart) {
+    TempDevice device;
+    ASSERT_EQ(0, LayOut(device));
+    // A language of the user's own: Office takes Multimedia's title, which becomes another, and
+    // Applications and Connections swap theirs.
+    device.WriteFile(PROGRAM_FOLDER + "mine.lng",
+                     "office=Multimedia\r\nmultimedia=Media\r\napplications=Connections\r\nconnections=Applications\r\n");
+    std::map<std::string, std::set<std::string>> english;
+    for (const Category& category : CATEGORIES) english[category.english] = FolderNames(device, category.english);
+    SetLanguage(device, "mine");
+    ASSERT_EQ(0, LayOut(device));
+    EXPECT_EQ(english["Office Mobile"], FolderNames(device, "Multimedia"));
+    EXPECT_EQ(english["Multimedia"], FolderNames(device, "Media"));
+    EXPECT_EQ(english["Applications"], FolderNames(device, "Connections"));
+    EXPECT_EQ(english["Connections"], FolderNames(device, "Applications"));
+    EXPECT_EQ(english["System Tools"], FolderNames(device, "System Tools"));
+    EXPECT_FALSE(fs::exists(device.Path(PROGRAMS + "Office Mobile")));
+    SetLanguage(device, "english");
+    ASSERT_EQ(0, LayOut(device));
+    for (const Category& category : CATEGORIES) EXPECT_EQ(english[category.english], FolderNames(device, category.english));
+    EXPECT_EQ(6, std::distance(fs::directory_iterator(device.Path(PROGRAMS)), fs::directory_iterator()));
+}
+
 TEST(DeviceLanguage, ANewDeviceSpeaksTheUsersLocaleWhenALanguageFileServesIt) {
     struct Case {
         std::vector<std::string> locale;

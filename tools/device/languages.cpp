@@ -285,7 +285,20 @@ bool BringFoldersTo(CategoryTitles* titles, LayoutCounts* counts) {
                     HostToUtf8(titles->title[i].c_str()).c_str(), HostToUtf8(laidOut.title[i].c_str()).c_str());
             titles->title[i] = laidOut.title[i];
         }
-        bool changed = BringFolder(laidOut.title[i], titles->title[i], counts);
+    }
+    // A folder whose title another category takes now is moved aside first, so that titles that
+    // change places never mix two categories' shortcuts.
+    CategoryTitles from = laidOut;
+    for (int i = 0; i < CATEGORY_COUNT; ++i) {
+        std::string host = HostPath(CategoryFolder(laidOut, i));
+        if (laidOut.title[i] == titles->title[i] || !IsFolder(host)) continue;
+        bool taken = false;
+        for (int j = 0; j < CATEGORY_COUNT; ++j) taken = taken || (j != i && HostPath(CategoryFolder(*titles, j)) == host);
+        std::u16string aside = laidOut.title[i] + u" (moving)";
+        if (taken && MoveNoReplace(host, HostPath(std::u16string(PROGRAMS_FOLDER) + u"\\" + aside))) from.title[i] = aside;
+    }
+    for (int i = 0; i < CATEGORY_COUNT; ++i) {
+        bool changed = BringFolder(from.title[i], titles->title[i], counts);
         if (changed || laidOut.title[i] != titles->title[i]) DropCategoryCache(i);
     }
     WriteRecord(*titles, counts);
