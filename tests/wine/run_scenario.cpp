@@ -32,7 +32,7 @@ const char* const PROGRAM_KEYS[] = {"HKCU\\Software\\Morvane", "HKCU\\Software\\
 // Values a scenario sets for the programs to read.
 const char* const INPUT_KEYS[] = {"HKLM\\System\\State", "HKCU\\ControlPanel\\Notifications"};
 
-// The host device's live files (its status values, its sockets) do not outlive its run.
+// The device's live files on the host (its status values, its sockets) do not outlive its run.
 void RemoveRuntimeFolder(const std::string& root) {
     const char* before = std::getenv("TARVEL_DEVICE");
     std::string saved = before == nullptr ? "" : before;
@@ -286,6 +286,6 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
         std::map<std::string, std::string> values = ParseExport(ReadHostFile(exported));
         outcome.registry.insert(values.begin(), values.end());
     }
-    if (build == Build::Host) RemoveRuntimeFolder(root);
+    RemoveRuntimeFolder(root);
     return outcome;
 }

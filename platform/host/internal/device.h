@@ -21,5 +21,6 @@ bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath);
 std::string HostHiveFolder();
 // A folder only this user may enter, for the device's live files (sockets, volatile values):
 // $XDG_RUNTIME_DIR/tarvel-<hash of the device root>, else <fallbackRoot>/tarvel-<uid>-<hash>;
-// created when missing, empty when neither is this user's alone.
-std::string HostDeviceRuntimeFolder(const char* fallbackRoot);
+// created when missing (without create, the one it would be is named), empty when neither is this
+// user's alone.
+std::string HostDeviceRuntimeFolder(const char* fallbackRoot, bool create = true);

@@ -83,7 +83,8 @@ void FollowFolder() {
     if (state.lockFd >= 0) close(state.lockFd);
     state.folder = folder;
     state.runtime = runtime;
-    std::string volatileFolder = HostDeviceRuntimeFolder("/dev/shm");
+    // Made at the first save of a status value, not by every process that reads the registry.
+    std::string volatileFolder = HostDeviceRuntimeFolder("/dev/shm", false);
     state.volatilePath = volatileFolder.empty() ? std::string() : volatileFolder + "/" HOST_VOLATILE_HIVE_NAME;
     state.lockFd = -1;
     for (Hive& hive : state.hives) {
@@ -158,6 +159,8 @@ void PauseBeforeRenameForTests() {
 // Temporary file in the same folder, fsync, rename over the file, fsync of the folder.
 LONG SaveFile(PartFile* part, const std::string& text) {
     const std::string& path = part->path;
+    std::string folder = path.substr(0, path.find_last_of('/'));
+    if (path == state.volatilePath && HostDeviceRuntimeFolder("/dev/shm") != folder) return ERROR_CANTWRITE;
     std::string temporary = path + ".tmp";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return ErrorOf(errno);
@@ -183,7 +186,6 @@ LONG SaveFile(PartFile* part, const std::string& text) {
         unlink(temporary.c_str());
         return ErrorOf(error);
     }
-    std::string folder = path.substr(0, path.find_last_of('/'));
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
