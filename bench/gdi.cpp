@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/internal/display.h"
 #include "platform/host/internal/surface.h"
 #include "win32.h"
 

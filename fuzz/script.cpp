@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "fuzz/support/fuzz_device.h"
-#include "platform/host/script/script.h"
+#include "platform/host/internal/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TempDevice& device = FuzzDevice();

@@ -1,4 +1,4 @@
-// Owner: windows. Calls for in-process tests only: a fresh host, a virtual clock, input, and the
+// Owner: testing (the message boxes: windowing). Calls for in-process tests only: a fresh host, a virtual clock, input, and the
 // screen as the user would see it.
 #pragma once
 #include <string>
@@ -19,7 +19,6 @@ void HostStylusUp(int x, int y);
 void HostKey(unsigned virtualKey, bool repeat = false);
 // The screen as shown (host bars included): 0x00RRGGBB pixels.
 uint32_t HostScreenPixel(int x, int y);
-bool HostCaptureScreen(const std::string& pngPath);
 // A WM_QUIT that HostPumpMessages or HostAdvance took from the queue (until the next start).
 bool HostQuitRequested(int* exitCode = nullptr);
 // The texts of the message boxes shown since the start, oldest first.

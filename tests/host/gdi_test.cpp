@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/gdi/font.h"
+#include "platform/host/internal/display.h"
 #include "platform/host/internal/surface.h"
 #include "support/temp_device.h"
 #include "win32.h"

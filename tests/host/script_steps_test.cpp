@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/common/script_steps.h"
-#include "platform/host/script/script.h"
+#include "platform/host/internal/script.h"
 #include "platform/host/testing.h"
 #include "platform/win32.h"
 #include "tests/support/temp_device.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/script/script.h"
+#include "platform/host/internal/script.h"
 #include "platform/host/testing.h"
 #include "platform/win32.h"
 #include "tests/support/temp_device.h"

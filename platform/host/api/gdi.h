@@ -191,6 +191,5 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
 // A clip rectangle on a device context: IntersectClipRect narrows it, SelectClipRgn with no region
 // removes it.
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int SelectClipRgn(HDC dc, HRGN region);
 int GetClipBox(HDC dc, LPRECT rect);

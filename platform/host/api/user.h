@@ -162,7 +162,6 @@ int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int sho
 
 // ---- calls --------------------------------------------------------------------------------------
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
@@ -200,8 +199,6 @@ BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
-HWND SetFocus(HWND window);
-HWND GetFocus();
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HCURSOR SetCursor(HCURSOR cursor);
@@ -211,12 +208,8 @@ BOOL SHFullScreen(HWND window, DWORD state);
 
 // ---- rectangles ---------------------------------------------------------------------------------
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
-BOOL SetRectEmpty(LPRECT rect);
-BOOL CopyRect(LPRECT to, const RECT* from);
 BOOL IsRectEmpty(const RECT* rect);
 BOOL PtInRect(const RECT* rect, POINT point);
 BOOL IntersectRect(LPRECT result, const RECT* a, const RECT* b);
 BOOL UnionRect(LPRECT result, const RECT* a, const RECT* b);
-BOOL OffsetRect(LPRECT rect, int dx, int dy);
-BOOL InflateRect(LPRECT rect, int dx, int dy);
 BOOL EqualRect(const RECT* a, const RECT* b);

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "platform/host/api/kernel.h"
-#include "platform/host/entry/usage.h"
 #include "platform/host/api/user.h"
+#include "platform/host/entry/usage.h"
 #include "platform/host/internal/clock.h"
+#include "platform/host/internal/display.h"
+#include "platform/host/internal/input.h"
+#include "platform/host/internal/ipc.h"
+#include "platform/host/internal/script.h"
 #include "platform/host/internal/utf.h"
-#include "platform/host/script/script.h"
-#include "platform/host/windowing/presenter.h"
-#include "platform/host/windowing/remote.h"
-#include "platform/host/windowing/window_state.h"
+#include "platform/host/internal/windowing.h"
 
 namespace {
 
@@ -38,28 +39,12 @@ std::string QuoteArgument(const std::string& argument) {
     return quoted;
 }
 
-bool ParseScreen(const char* text, int* width, int* height) {
-    char* end = nullptr;
-    long w = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X')) return false;
-    const char* rest = end + 1;
-    long h = std::strtol(rest, &end, 10);
-    if (end == rest || *end) return false;
-    if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (HostAnswerInfoOption(argc, argv)) return 0;
-    int width = 240, height = 320;
-    if (const char* screen = std::getenv("TARVEL_SCREEN"); screen && *screen && !ParseScreen(screen, &width, &height)) {
-        std::fprintf(stderr, "TARVEL_SCREEN=%s is no size like 240x320; using 240x320\n", screen);
-    }
-    HostConfigureScreen(width, height);
+    // TARVEL_SCREEN is read (and a bad one reported) before anything else.
+    HostScreenSize(nullptr, nullptr);
 
     const char* video = std::getenv("TARVEL_VIDEO");
     if (video && *video && !HostChoosePresenter(video)) {
@@ -67,6 +52,7 @@ int main(int argc, char** argv) {
         video = nullptr;
     }
     if (!video || !*video) HostChoosePresenter("sdl");
+    HostStartInput();
 
     if (const char* script = std::getenv("TARVEL_SCRIPT"); script && *script) {
         std::string error;

@@ -9,6 +9,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/host/internal/display.h"
+
 namespace {
 
 // Apart from the kernel's handles, so that a kernel handle passed by mistake is not found here.
@@ -144,31 +146,6 @@ HGDIOBJ Swap(H* slot, HGDIOBJ object) {
     return previous;
 }
 
-int ReadScreenNumber(const char** text) {
-    char* end = nullptr;
-    long value = std::strtol(*text, &end, 10);
-    if (end == *text || value < 1 || value > 16384) return 0;
-    *text = end;
-    return static_cast<int>(value);
-}
-
-std::once_flag screenOnce;
-int screenWidth = 240;
-int screenHeight = 320;
-bool screenSet = false;
-
-void ReadScreenEnvironment() {
-    const char* text = std::getenv("TARVEL_SCREEN");
-    if (!text || screenSet) return;
-    int width = ReadScreenNumber(&text);
-    if (!width || (*text != 'x' && *text != 'X')) return;
-    ++text;
-    int height = ReadScreenNumber(&text);
-    if (!height || *text != '\0') return;
-    screenWidth = width;
-    screenHeight = height;
-}
-
 }  // namespace
 
 void* GdiAdd(std::unique_ptr<GdiObject> object) { return AddObject(std::move(object)); }
@@ -232,20 +209,6 @@ HostSurface* HostSurfaceOfBitmap(HBITMAP bitmap) {
     return found ? &found->surface : nullptr;
 }
 
-void HostScreenSize(int* width, int* height) {
-    std::call_once(screenOnce, ReadScreenEnvironment);
-    if (width) *width = screenWidth;
-    if (height) *height = screenHeight;
-}
-
-void HostSetScreenSize(int width, int height) {
-    std::call_once(screenOnce, ReadScreenEnvironment);
-    if (width < 1 || height < 1) return;
-    screenWidth = width;
-    screenHeight = height;
-    screenSet = true;
-}
-
 // ---- Device contexts ----
 
 HDC CreateCompatibleDC(HDC dc) {
@@ -285,12 +248,6 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     return static_cast<HPEN>(AddBody(GdiPen{color & 0xFFFFFF, width < 1 ? 1 : width, style == PS_NULL}));
 }
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-    RECT r{left < right ? left : right, top < bottom ? top : bottom, left < right ? right : left,
-           top < bottom ? bottom : top};
-    return static_cast<HRGN>(AddBody(GdiRegion{r}));
-}
-
 HGDIOBJ GetStockObject(int index) {
     EnsureStock();
     if (index < 0 || index >= STOCK_COUNT) return nullptr;
@@ -312,10 +269,6 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
     if (std::holds_alternative<GdiFont>(found->body)) return Swap(&dc->font, object);
     if (std::holds_alternative<GdiBrush>(found->body)) return Swap(&dc->brush, object);
     if (std::holds_alternative<GdiPen>(found->body)) return Swap(&dc->pen, object);
-    if (std::holds_alternative<GdiRegion>(found->body)) {
-        int kind = SelectClipRgn(handle, static_cast<HRGN>(object));
-        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(kind));
-    }
     return nullptr;
 }
 
@@ -438,15 +391,9 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
 
 int SelectClipRgn(HDC handle, HRGN region) {
     GdiDc* dc = GdiFindDc(handle);
-    if (!dc) return ERROR;
-    if (!region) {
-        dc->clipped = false;
-    } else {
-        GdiRegion* found = GdiFindOf<GdiRegion>(region);
-        if (!found) return ERROR;
-        dc->clip = found->rect;
-        dc->clipped = true;
-    }
+    // Only the removal of the clip: no call makes a region.
+    if (!dc || region) return ERROR;
+    dc->clipped = false;
     return RectEmpty(GdiClip(dc)) ? NULLREGION : SIMPLEREGION;
 }
 

@@ -37,10 +37,6 @@ struct GdiFont {
     std::shared_ptr<FontFace> face;  // realised on first use
 };
 
-struct GdiRegion {
-    RECT rect;
-};
-
 struct GdiDc {
     bool memory;
     HostSurface* surface;  // surface DCs: the caller's surface; memory DCs: null (see bitmap)
@@ -60,7 +56,7 @@ struct GdiObject {
     bool stock = false;
     bool deletePending = false;  // deleted while selected: goes when the last DC lets it go
     int selections = 0;
-    std::variant<GdiBitmap, GdiBrush, GdiPen, GdiFont, GdiRegion, GdiDc> body;
+    std::variant<GdiBitmap, GdiBrush, GdiPen, GdiFont, GdiDc> body;
 };
 
 void* GdiAdd(std::unique_ptr<GdiObject> object);

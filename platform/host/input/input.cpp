@@ -1,76 +1,98 @@
 // The stylus and the keys, queued as input messages of the window they belong to.
-#include "platform/host/input/input.h"
+#include <cmath>
+#include <mutex>
 
+#include "platform/host/api/user.h"
 #include "platform/host/input/wheel.h"
-
-#include "platform/host/windowing/window_state.h"
+#include "platform/host/internal/input.h"
 
 namespace {
 
+// A press in progress: the window that took it gets every move and the lift, wherever they are.
+struct Stylus {
+    std::mutex lock;
+    bool down = false;
+    bool onBars = false;
+    HWND capture = nullptr;
+};
+
+Stylus stylus;
+
 // Screen coordinates relative to a window's client origin, packed as the platform packs them:
 // the low and high 16 bits, so that a point left of or above the window wraps as it does there.
-LPARAM ClientPoint(const HostWindow* window, int x, int y) {
-    return MAKELPARAM(x - window->rect.left, y - window->rect.top);
+LPARAM ClientPoint(const RECT& window, int x, int y) { return MAKELPARAM(x - window.left, y - window.top); }
+
+// Where the captured window is now (it may have moved since the press); false once it is gone.
+bool CaptureRect(RECT* rect) { return HostIsLocalWindow(stylus.capture) && GetWindowRect(stylus.capture, rect); }
+
+// The device library listening to the wheel, and over which window.
+struct Wheel {
+    std::mutex lock;
+    HWND window = nullptr;
+    HostWheelListener listener = nullptr;
+};
+
+Wheel wheel;
+
+void OnWheel(int x, int y, float notches) {
+    HostInjectWheel(x, y, static_cast<int>(std::lround(notches * HOST_WHEEL_NOTCH)));
 }
 
-bool pressOnBars = false;
+const HostInputHooks HOOKS = {HostInjectStylus, HostInjectKey, OnWheel};
 
-HWND wheelWindow = nullptr;
-HostWheelListener wheelListener = nullptr;
 
 }  // namespace
 
 void HostInjectStylus(HostStylusAction action, int x, int y) {
-    std::unique_lock<std::recursive_mutex> guard(hostWindowing.lock);
+    std::unique_lock<std::mutex> guard(stylus.lock);
     switch (action) {
     case HostStylusAction::Down: {
-        if (hostWindowing.stylusDown) return;
+        // A press whose window went away meanwhile is over.
+        RECT rect;
+        if (stylus.down && CaptureRect(&rect)) return;
+        stylus.down = false;
         // The host's own bars take their taps; they start nothing.
         if (HostPointInBars(x, y)) {
-            pressOnBars = true;
+            stylus.onBars = true;
             return;
         }
-        HostWindow* window = HostWindowAtPoint(x, y);
+        HWND window = HostWindowAt(x, y, &rect);
         if (!window) return;
-        hostWindowing.stylusDown = true;
-        hostWindowing.capture = window->handle;
-        HWND handle = window->handle;
-        LPARAM point = ClientPoint(window, x, y);
-        bool activate = hostWindowing.active != handle;
+        stylus.down = true;
+        stylus.capture = window;
         guard.unlock();
         // A tap on a window behind brings it forward first, as on the device.
-        if (activate) HostActivate(handle, false);
-        HostPostInput(handle, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        if (GetForegroundWindow() != window) HostActivate(window, false);
+        HostPostInput(window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(rect, x, y));
         return;
     }
     case HostStylusAction::Move: {
         // A stylus does not hover: moves count only while it is pressed.
-        if (!hostWindowing.stylusDown) return;
-        HostWindow* window = HostFindWindow(hostWindowing.capture);
-        if (!window) return;
-        HostPostInput(window->handle, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(window, x, y));
+        RECT rect;
+        if (!stylus.down || !CaptureRect(&rect)) return;
+        HostPostInput(stylus.capture, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(rect, x, y));
         return;
     }
     case HostStylusAction::Up: {
-        if (pressOnBars) {
-            pressOnBars = false;
+        if (stylus.onBars) {
+            stylus.onBars = false;
             return;
         }
-        if (!hostWindowing.stylusDown) return;
-        hostWindowing.stylusDown = false;
-        HostWindow* window = HostFindWindow(hostWindowing.capture);
-        hostWindowing.capture = nullptr;
-        if (!window) return;
-        HostPostInput(window->handle, WM_LBUTTONUP, 0, ClientPoint(window, x, y));
+        if (!stylus.down) return;
+        stylus.down = false;
+        HWND window = stylus.capture;
+        stylus.capture = nullptr;
+        RECT rect;
+        if (!HostIsLocalWindow(window) || !GetWindowRect(window, &rect)) return;
+        HostPostInput(window, WM_LBUTTONUP, 0, ClientPoint(rect, x, y));
         return;
     }
     }
 }
 
 void HostInjectKey(unsigned virtualKey, bool down, bool repeat) {
-    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-    HWND target = hostWindowing.focus && HostFindWindow(hostWindowing.focus) ? hostWindowing.focus : hostWindowing.active;
-    if (!target || !HostFindWindow(target)) return;
+    HWND target = HostFocusWindow();
+    if (!target || !HostIsLocalWindow(target)) return;
     // Repeat count 1; bit 30 is the key's previous state (set for an auto-repeat and for a release),
     // bit 31 the transition (set for a release).
     LPARAM lParam = 1;
@@ -79,19 +101,29 @@ void HostInjectKey(unsigned virtualKey, bool down, bool repeat) {
     HostPostInput(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, static_cast<LPARAM>(static_cast<DWORD>(lParam)));
 }
 
+void HostStartInput() { HostSetInputHooks(&HOOKS); }
+
+void HostResetInput() {
+    std::lock_guard<std::mutex> guard(stylus.lock);
+    stylus.down = stylus.onBars = false;
+    stylus.capture = nullptr;
+}
+
 void HostListenToWheel(HWND window, HostWheelListener listener) {
-    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-    wheelWindow = listener ? window : nullptr;
-    wheelListener = listener;
+    std::lock_guard<std::mutex> guard(wheel.lock);
+    wheel.window = listener ? window : nullptr;
+    wheel.listener = listener;
 }
 
 void HostInjectWheel(int x, int y, int delta) {
-    std::unique_lock<std::recursive_mutex> guard(hostWindowing.lock);
-    if (delta == 0 || !wheelListener || HostPointInBars(x, y)) return;
-    HostWindow* window = HostWindowAtPoint(x, y);
-    if (!window || window->handle != wheelWindow) return;
-    HostWheelListener listener = wheelListener;
-    HWND handle = window->handle;
-    guard.unlock();
-    listener(handle, delta);
+    HostWheelListener listener;
+    HWND window;
+    {
+        std::lock_guard<std::mutex> guard(wheel.lock);
+        listener = wheel.listener;
+        window = wheel.window;
+    }
+    if (delta == 0 || !listener || !window || HostPointInBars(x, y)) return;
+    if (HostWindowAt(x, y, nullptr) != window) return;
+    listener(window, delta);
 }

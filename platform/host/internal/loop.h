@@ -1,4 +1,4 @@
-// Owner: windows. Sources that the message loop of the window thread waits on besides its queue:
+// Owner: windowing. Sources that the message loop of the window thread waits on besides its queue:
 // a file descriptor that becomes readable runs its callback on the window thread, inside
 // GetMessageW/PeekMessageW, before the queue is looked at (the callback may post messages).
 #pragma once

@@ -1,4 +1,4 @@
-// Owner: windows. Writes 0x00RRGGBB pixels, top-down and width to a row, as an RGB PNG (screen
+// Owner: windowing. Writes 0x00RRGGBB pixels, top-down and width to a row, as an RGB PNG (screen
 // captures; tests make their pictures with it too).
 #pragma once
 #include <cstdint>

@@ -21,7 +21,3 @@ void HostDeleteSurfaceDC(HDC dc);
 HostSurface* HostSurfaceOfDC(HDC dc);
 // The pixels of a bitmap (e.g. to fill one that SHLoadImageFile decodes); null for none.
 HostSurface* HostSurfaceOfBitmap(HBITMAP bitmap);
-// The screen size in pixels: what the windowing module set, else TARVEL_SCREEN ("480x640"),
-// else 240x320.
-void HostScreenSize(int* width, int* height);
-void HostSetScreenSize(int width, int height);

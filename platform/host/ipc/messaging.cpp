@@ -21,14 +21,16 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
+#include "platform/host/api/kernel.h"
+#include "platform/host/api/user.h"
 #include "platform/host/internal/device.h"
+#include "platform/host/internal/ipc.h"
 #include "platform/host/internal/loop.h"
 #include "platform/host/internal/utf.h"
-#include "platform/host/windowing/presenter.h"
-#include "platform/host/windowing/remote.h"
-#include "platform/host/windowing/window_state.h"
+#include "platform/host/internal/windowing.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ struct Messaging {
     bool unusable = false;
     std::string folder;
     int listenFd = -1;
+    std::mutex remotesLock;
     std::map<uintptr_t, RemoteWindow> remotes;  // stand-in handle -> peer window
     std::map<int, Connection> connections;
 };
@@ -98,6 +101,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }
 
 bool ReadAnswer(int fd, Answer* answer, int timeoutMs, bool serveMeanwhile);
+bool MessageMayCross(UINT message);
 
 int ConnectTo(pid_t pid) {
     std::string path = SocketPath(pid);
@@ -141,35 +145,28 @@ void Reply(int fd, bool ok, LRESULT result) {
 
 void Serve(int fd, const Request& request) {
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-    HostWindow* record = HostFindWindow(window);
-    bool exists = record && !record->destroying;
+    bool exists = HostIsLocalWindow(window);
     switch (static_cast<Kind>(request.kind)) {
     case Kind::IsWindow:
         Reply(fd, exists, 0);
         return;
     case Kind::Post:
-        Reply(fd, exists && HostMessageMayCross(request.message) &&
+        Reply(fd, exists && MessageMayCross(request.message) &&
                       PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam),
                                    static_cast<LPARAM>(request.lParam)),
               0);
         return;
     case Kind::Send:
-        if (!exists || !HostMessageMayCross(request.message)) {
-            Reply(fd, false, 0);
-            return;
-        }
         // Handled on the window's thread in queue order, before anything posted.
-        HostQueueSent(record, HostSentMessage{window, request.message, static_cast<WPARAM>(request.wParam),
-                                              static_cast<LPARAM>(request.lParam),
-                                              [fd](LRESULT result) { Reply(fd, true, result); }});
+        if (!exists || !MessageMayCross(request.message) ||
+            !HostQueueSentMessage(window, request.message, static_cast<WPARAM>(request.wParam),
+                                  static_cast<LPARAM>(request.lParam), [fd](LRESULT result) { Reply(fd, true, result); })) {
+            Reply(fd, false, 0);
+        }
         return;
     case Kind::Foreground:
         Reply(fd, exists, 0);
-        if (exists) {
-            if (record->minimized) ShowWindow(window, SW_RESTORE);
-            HostPresenterRaise();
-            HostActivate(window, true);
-        }
+        if (exists) HostBringForward(window);
         return;
     case Kind::ForegroundTaken:
         Reply(fd, true, 0);
@@ -227,7 +224,6 @@ void OnListenReadable(int fd, void* context) {
 bool ReadAnswer(int fd, Answer* answer, int timeoutMs, bool serveMeanwhile) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t got = 0;
-    HostMessageQueue* queue = HostQueueOfThisThread();
     while (got < sizeof *answer) {
         long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
@@ -245,7 +241,7 @@ bool ReadAnswer(int fd, Answer* answer, int timeoutMs, bool serveMeanwhile) {
             else OnConnectionReadable(fds[i].fd, nullptr);
         }
         if (serveMeanwhile) {
-            while (HostDispatchSent(queue)) {
+            while (HostDispatchSentMessage()) {
             }
         }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -305,18 +301,17 @@ std::vector<Advertised> ReadPeers() {
 }
 
 HWND StandIn(pid_t pid, uint64_t window) {
-    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    std::lock_guard<std::mutex> guard(messaging.remotesLock);
     for (auto& [handle, remote] : messaging.remotes) {
         if (remote.pid == pid && remote.window == window) return reinterpret_cast<HWND>(handle);
     }
-    uintptr_t handle = hostWindowing.nextHandle;
-    hostWindowing.nextHandle += 8;  // like our own handles, the low bits stay free
+    uintptr_t handle = reinterpret_cast<uintptr_t>(HostNewHandle());
     messaging.remotes[handle] = RemoteWindow{pid, window};
     return reinterpret_cast<HWND>(handle);
 }
 
 bool Remote(HWND window, RemoteWindow* remote) {
-    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    std::lock_guard<std::mutex> guard(messaging.remotesLock);
     auto found = messaging.remotes.find(reinterpret_cast<uintptr_t>(window));
     if (found == messaging.remotes.end()) return false;
     *remote = found->second;
@@ -360,9 +355,8 @@ void CleanUpOnSignals() {
     }
 }
 
-}  // namespace
-
-bool HostMessageMayCross(UINT message) {
+// Messages that may cross: integers only, no pointers.
+bool MessageMayCross(UINT message) {
     switch (message) {
     case WM_NULL:
     case WM_CLOSE:
@@ -375,6 +369,73 @@ bool HostMessageMayCross(UINT message) {
         return message >= WM_USER && message <= 0xBFFF;
     }
 }
+
+// Tells other processes which windows this one has (after each creation and destruction).
+void AdvertiseWindows() {
+    if (!messaging.started) return;
+    std::ostringstream list;
+    for (const HostWindowName& window : HostListWindows()) {
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window.handle)));
+        list << handle << '\t' << Clean(window.className) << '\t' << Clean(window.title) << '\n';
+    }
+    std::string final = WindowsPath(getpid()), temporary = final + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << list.str();
+        if (!out.flush()) return;
+    }
+    // Readers see the old list or the new one, never half of one.
+    rename(temporary.c_str(), final.c_str());
+}
+
+HWND FindRemoteWindow(LPCWSTR className, LPCWSTR windowName) {
+    if (!messaging.started) return nullptr;
+    for (const Advertised& peer : ReadPeers()) {
+        if (className && _wcsicmp(peer.className.c_str(), className) != 0) continue;
+        if (windowName && peer.title != windowName) continue;
+        HWND standIn = StandIn(peer.pid, peer.window);
+        // The list may be older than the window: ask the peer itself.
+        if (AskAbout(standIn, Kind::IsWindow, 0, 0, 0, nullptr, ANSWER_TIMEOUT_MS)) return standIn;
+    }
+    return nullptr;
+}
+
+bool IsRemoteWindow(HWND window) { return AskAbout(window, Kind::IsWindow, 0, 0, 0, nullptr, ANSWER_TIMEOUT_MS); }
+
+bool PostRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!MessageMayCross(message)) return false;
+    return AskAbout(window, Kind::Post, message, wParam, lParam, nullptr, ANSWER_TIMEOUT_MS);
+}
+
+bool SendRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (!MessageMayCross(message)) return false;
+    return AskAbout(window, Kind::Send, message, wParam, lParam, result, SEND_TIMEOUT_MS);
+}
+
+bool ForegroundRemote(HWND window) { return AskAbout(window, Kind::Foreground, 0, 0, 0, nullptr, ANSWER_TIMEOUT_MS); }
+
+// Tells the other processes that one of our windows came to the foreground.
+void AnnounceForeground() {
+    if (!messaging.started) return;
+    std::vector<pid_t> told;
+    for (const Advertised& peer : ReadPeers()) {
+        if (std::find(told.begin(), told.end(), peer.pid) != told.end()) continue;
+        told.push_back(peer.pid);
+        // Told without waiting for an answer: the peer may itself be busy asking us something.
+        Request request{WIRE_MAGIC, static_cast<uint32_t>(Kind::ForegroundTaken), 0, 0, 0, 0, 0};
+        int fd = ConnectTo(peer.pid);
+        if (fd < 0) continue;
+        WriteAll(fd, &request, sizeof request);
+        close(fd);
+    }
+}
+
+const HostRemoteHooks REMOTE_HOOKS = {IsRemoteWindow,   PostRemote,        SendRemote,        ForegroundRemote,
+                                      FindRemoteWindow, AdvertiseWindows, AnnounceForeground};
+
+}  // namespace
 
 void HostStartMessaging() {
     if (messaging.started || messaging.unusable) return;
@@ -409,12 +470,14 @@ void HostStartMessaging() {
         std::atexit(StopAtExit);
         CleanUpOnSignals();
     }
-    HostAdvertiseWindows();
+    HostSetRemoteHooks(&REMOTE_HOOKS);
+    AdvertiseWindows();
 }
 
 void HostStopMessaging() {
     if (!messaging.started) return;
     messaging.started = false;
+    HostSetRemoteHooks(nullptr);
     HostUnwatchFd(messaging.listenFd);
     close(messaging.listenFd);
     messaging.listenFd = -1;
@@ -426,72 +489,4 @@ void HostStopMessaging() {
     Forget(getpid());
     // The last program of a device leaves nothing behind (a folder still in use stays).
     rmdir(messaging.folder.c_str());
-}
-
-void HostAdvertiseWindows() {
-    if (!messaging.started) return;
-    std::ostringstream list;
-    {
-        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-        for (auto& [value, window] : hostWindowing.windows) {
-            if (window->destroying) continue;
-            char handle[32];
-            std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(value));
-            list << handle << '\t' << Clean(window->className) << '\t' << Clean(window->title) << '\n';
-        }
-    }
-    std::string final = WindowsPath(getpid()), temporary = final + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << list.str();
-        if (!out.flush()) return;
-    }
-    // Readers see the old list or the new one, never half of one.
-    rename(temporary.c_str(), final.c_str());
-}
-
-HWND HostFindRemoteWindow(LPCWSTR className, LPCWSTR windowName) {
-    if (!messaging.started) return nullptr;
-    std::u16string wantClass = HostUpperName(className);
-    for (const Advertised& peer : ReadPeers()) {
-        if (className && HostUpperName(peer.className.c_str()) != wantClass) continue;
-        if (windowName && peer.title != windowName) continue;
-        HWND standIn = StandIn(peer.pid, peer.window);
-        // The list may be older than the window: ask the peer itself.
-        if (AskAbout(standIn, Kind::IsWindow, 0, 0, 0, nullptr, ANSWER_TIMEOUT_MS)) return standIn;
-    }
-    return nullptr;
-}
-
-bool HostIsRemoteWindow(HWND window) {
-    return AskAbout(window, Kind::IsWindow, 0, 0, 0, nullptr, ANSWER_TIMEOUT_MS);
-}
-
-bool HostPostRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!HostMessageMayCross(message)) return false;
-    return AskAbout(window, Kind::Post, message, wParam, lParam, nullptr, ANSWER_TIMEOUT_MS);
-}
-
-bool HostSendRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (!HostMessageMayCross(message)) return false;
-    return AskAbout(window, Kind::Send, message, wParam, lParam, result, SEND_TIMEOUT_MS);
-}
-
-bool HostForegroundRemote(HWND window) {
-    return AskAbout(window, Kind::Foreground, 0, 0, 0, nullptr, ANSWER_TIMEOUT_MS);
-}
-
-void HostAnnounceForeground() {
-    if (!messaging.started) return;
-    std::vector<pid_t> told;
-    for (const Advertised& peer : ReadPeers()) {
-        if (std::find(told.begin(), told.end(), peer.pid) != told.end()) continue;
-        told.push_back(peer.pid);
-        // Told without waiting for an answer: the peer may itself be busy asking us something.
-        Request request{WIRE_MAGIC, static_cast<uint32_t>(Kind::ForegroundTaken), 0, 0, 0, 0, 0};
-        int fd = ConnectTo(peer.pid);
-        if (fd < 0) continue;
-        WriteAll(fd, &request, sizeof request);
-        close(fd);
-    }
 }

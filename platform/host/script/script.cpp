@@ -1,18 +1,18 @@
 // The scripted run on the host: the shared step machine over the host's input, compositor and
 // virtual clock, consumed by the message loop of the first thread that waits while a script is
-// loaded.
-#include "platform/host/script/script.h"
-
+// loaded (through the windowing module's idle hooks).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "platform/common/script_steps.h"
-#include "platform/host/input/input.h"
 #include "platform/host/internal/clock.h"
+#include "platform/host/internal/display.h"
+#include "platform/host/internal/input.h"
 #include "platform/host/internal/png_write.h"
-#include "platform/host/windowing/loop_wait.h"
+#include "platform/host/internal/script.h"
+#include "platform/host/internal/windowing.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ struct ScriptRun {
     ScriptSteps run;
     std::thread::id thread;
     bool threadKnown = false;
-    HostMessageQueue* queue = nullptr;  // the script thread's, while it runs the idle work
 };
 
 ScriptRun script;
@@ -31,7 +30,8 @@ int64_t RealNow() {
         .count();
 }
 
-long TimeToNextTimer() { return HostTimeToNextTimer(script.queue); }
+// Asked on the script's thread only (the idle work runs there).
+long TimeToNextTimer() { return HostTimeToNextTimer(); }
 
 void Stylus(ScriptVerb action, int x, int y) {
     HostStylusAction host = action == ScriptVerb::Down   ? HostStylusAction::Down
@@ -47,18 +47,7 @@ void Key(unsigned key, bool repeat) {
 
 bool Capture(const std::string& path) {
     const auto& screen = HostComposeScreen();
-    return HostWritePng(path, screen.data(), hostWindowing.screenWidth, hostWindowing.screenHeight);
-}
-
-void CloseWindows() {
-    std::vector<HWND> windows;
-    {
-        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-        for (auto& [value, window] : hostWindowing.windows) {
-            if (!window->destroying) windows.push_back(window->handle);
-        }
-    }
-    for (HWND window : windows) PostMessageW(window, WM_CLOSE, 0, 0);
+    return HostWritePng(path, screen.data(), HostScreenWidth(), HostScreenHeight());
 }
 
 void Fail(const std::string& message) {
@@ -68,45 +57,41 @@ void Fail(const std::string& message) {
 
 void Wheel(int x, int y, int delta) { HostInjectWheel(x, y, delta); }
 
-const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, CloseWindows, Fail, Wheel};
+const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, HostCloseAllWindows, Fail, Wheel};
 
-bool IsScriptQueue(HostMessageQueue* queue) {
+// The first thread whose loop runs out of work while a script is loaded runs it.
+bool IsScriptThread() {
     if (!script.loaded) return false;
     if (!script.threadKnown) {
-        script.thread = queue->thread;
+        script.thread = std::this_thread::get_id();
         script.threadKnown = true;
     }
-    return queue->thread == script.thread;
+    return std::this_thread::get_id() == script.thread;
 }
+
+bool RunIdleWork() { return IsScriptThread() && RunScriptIdleWork(&script.run, HOST_CALLS); }
+
+long IdleTimeout() {
+    if (!script.loaded || !script.threadKnown || std::this_thread::get_id() != script.thread) return -1;
+    return ScriptIdleTimeout(script.run, HOST_CALLS);
+}
+
+const HostIdleHooks IDLE_HOOKS = {RunIdleWork, IdleTimeout};
 
 }  // namespace
 
-bool HostScriptLoaded() { return script.loaded; }
-void HostResetScript() { script = ScriptRun{}; }
+void HostResetScript() {
+    HostSetIdleHooks(nullptr);
+    script = ScriptRun{};
+}
 
 bool HostLoadScript(const std::string& path, std::string* error) {
     std::vector<ScriptStep> steps;
-    if (!ParseScriptFile(path, hostWindowing.screenWidth, hostWindowing.screenHeight, &steps, error)) return false;
+    if (!ParseScriptFile(path, HostScreenWidth(), HostScreenHeight(), &steps, error)) return false;
     script = ScriptRun{};
     script.loaded = true;
     script.run.path = path;
     script.run.steps = std::move(steps);
+    HostSetIdleHooks(&IDLE_HOOKS);
     return true;
-}
-
-bool HostRunIdleWork(HostMessageQueue* queue) {
-    if (!IsScriptQueue(queue)) return false;
-    script.queue = queue;
-    return RunScriptIdleWork(&script.run, HOST_CALLS);
-}
-
-long HostIdleTimeout(HostMessageQueue* queue) {
-    if (script.loaded && script.threadKnown && queue->thread == script.thread) {
-        script.queue = queue;
-        long timeout = ScriptIdleTimeout(script.run, HOST_CALLS);
-        if (timeout >= 0) return timeout;
-    }
-    // A virtual clock moves only with the script; a real one brings the next timer due.
-    if (HostClockIsVirtual()) return -1;
-    return HostTimeToNextTimer(queue);
 }

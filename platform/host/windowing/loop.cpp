@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/host/internal/clock.h"
 #include "platform/host/internal/loop.h"
 #include "platform/host/windowing/loop_wait.h"
 #include "platform/host/windowing/presenter.h"
@@ -110,4 +111,12 @@ void HostWaitForWork(HostMessageQueue* queue, long timeoutMs) {
         return;
     }
     PollSources(queue, timeoutMs);
+}
+
+long HostIdleTimeout(HostMessageQueue* queue) {
+    long timeout = HostIdleWorkTimeout();
+    if (timeout >= 0) return timeout;
+    // A virtual clock moves only with the idle work; a real one brings the next timer due.
+    if (HostClockIsVirtual()) return -1;
+    return HostTimeToNextTimer(queue);
 }

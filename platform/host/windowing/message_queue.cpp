@@ -5,7 +5,6 @@
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/windowing/loop_wait.h"
-#include "platform/host/windowing/remote.h"
 #include "platform/host/windowing/window_state.h"
 
 namespace {
@@ -161,7 +160,7 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     for (;;) {
         HostServiceSources(queue);
         if (HostNextMessage(msg, window, filterMin, filterMax, true)) return msg->message != WM_QUIT;
-        if (HostRunIdleWork(queue)) continue;
+        if (HostRunIdleWork()) continue;
         HostWaitForWork(queue, HostIdleTimeout(queue));
     }
 }
@@ -292,3 +291,24 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     timers.erase(found);
     return TRUE;
 }
+
+// ---- for the other modules ----------------------------------------------------------------------
+
+bool HostQueueSentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> reply) {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    HostWindow* record = HostFindWindow(window);
+    if (!record || record->destroying) return false;
+    HostQueueSent(record, HostSentMessage{window, message, wParam, lParam, std::move(reply)});
+    return true;
+}
+
+bool HostDispatchSentMessage() { return HostDispatchSent(HostQueueOfThisThread()); }
+
+bool HostTakeReadyMessage(MSG* msg) {
+    HostMessageQueue* queue = HostQueueOfThisThread();
+    HostServiceSources(queue);
+    return HostNextMessage(msg, nullptr, 0, 0, true, false);
+}
+
+long HostTimeToNextTimer() { return HostTimeToNextTimer(HostQueueOfThisThread()); }
+bool HostFireDueTimer() { return HostFireDueTimer(HostQueueOfThisThread()); }

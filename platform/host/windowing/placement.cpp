@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/internal/display.h"
 #include "platform/host/internal/utf.h"
+#include "platform/host/testing.h"
 #include "platform/host/windowing/presenter.h"
-#include "platform/host/windowing/remote.h"
 #include "platform/host/windowing/window_state.h"
 
 namespace {
@@ -26,29 +27,16 @@ void StepAsideWhenNothingShows() {
 
 }  // namespace
 
-int HostDisplayUnit() {
-    int shorter = std::min(hostWindowing.screenWidth, hostWindowing.screenHeight);
-    // The programs' own scale: MulDiv(1, shorter side, 240), rounded to the nearest, at least 1.
-    return std::max((shorter + 120) / 240, 1);
-}
-
 int HostBarHeight() { return 26 * HostDisplayUnit(); }
 
 RECT HostWorkArea() {
-    RECT area{0, 0, hostWindowing.screenWidth, hostWindowing.screenHeight};
+    RECT area{0, 0, HostScreenWidth(), HostScreenHeight()};
     // The menu bar at the bottom belongs to the shell's own windows; it shows with the task bar.
     if (hostWindowing.bars.taskBar) {
         area.top += HostBarHeight();
         area.bottom -= HostBarHeight();
     }
     return area;
-}
-
-void HostConfigureScreen(int width, int height) {
-    hostWindowing.screenWidth = width;
-    hostWindowing.screenHeight = height;
-    HostSetScreenSize(width, height);
-    HostMarkScreenDirty();
 }
 
 void HostActivate(HWND handle, bool byOtherProcess) {
@@ -60,7 +48,6 @@ void HostActivate(HWND handle, bool byOtherProcess) {
         hostWindowing.active = handle;
         if (handle) {
             hostWindowing.lastActive = handle;
-            hostWindowing.focus = handle;
         }
     }
     // Within one program the other window is named; a switch between programs names none.
@@ -185,9 +172,9 @@ BOOL GetWindowRect(HWND handle, LPRECT rect) {
 int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXSCREEN:
-        return hostWindowing.screenWidth;
+        return HostScreenWidth();
     case SM_CYSCREEN:
-        return hostWindowing.screenHeight;
+        return HostScreenHeight();
     default:
         return 0;
     }
@@ -218,14 +205,19 @@ BOOL SetForegroundWindow(HWND handle) {
     return TRUE;
 }
 
-HWND SetFocus(HWND handle) {
-    HWND previous = hostWindowing.focus;
-    if (handle && !HostFindWindow(handle)) return nullptr;
-    hostWindowing.focus = handle;
-    return previous;
+HWND HostFocusWindow() {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    HWND last = hostWindowing.lastActive;
+    return last && HostFindWindow(last) ? last : hostWindowing.active;
 }
 
-HWND GetFocus() { return hostWindowing.focus; }
+void HostBringForward(HWND handle) {
+    HostWindow* window = HostFindWindow(handle);
+    if (!window || window->destroying) return;
+    if (window->minimized) ShowWindow(handle, SW_RESTORE);
+    HostPresenterRaise();
+    HostActivate(handle, true);
+}
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     std::u16string wantClass = HostUpperName(className);
@@ -279,3 +271,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     hostWindowing.inMessageBox = false;
     return IDOK;
 }
+
+std::u16string HostMessageBoxText(size_t index) {
+    return index < hostWindowing.messageBoxes.size() ? hostWindowing.messageBoxes[index] : std::u16string();
+}
+
+size_t HostMessageBoxCount() { return hostWindowing.messageBoxes.size(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/api/types.h"
+#include "platform/host/internal/windowing.h"
 
 struct HostPresenter {
     const char* name;  // as TARVEL_VIDEO names it
@@ -33,10 +34,7 @@ struct HostPresenter {
 const HostPresenter* HostHeadlessPresenter();
 const HostPresenter* HostSdlSurfacePresenter();
 
-// Chooses the backend by its name; false (nothing changed) for a name no backend has.
-bool HostChoosePresenter(const std::string& name);
-// The names of all backends, for a report: "headless or sdl".
-std::string HostPresenterNames();
+// Choosing one: HostChoosePresenter, HostPresenterNames (internal/windowing.h).
 // A backend that finds no display hands over to the headless one.
 void HostPresenterFallBack();
 
@@ -45,7 +43,6 @@ void HostPresent();
 void HostPumpPresenterEvents();
 bool HostPresenterWait(long timeoutMs);
 bool HostPresenterActive();
-void HostClosePresenter();
 void HostPresenterSetCursor(HCURSOR cursor);
 bool HostPresenterMessageBox(const std::string& caption, const std::string& text);
 void HostPresenterMinimize();

@@ -10,8 +10,7 @@
 #include <cstdio>
 
 #include "platform/host/api/kernel.h"
-#include "platform/host/input/input.h"
-#include "platform/host/input/wheel.h"
+#include "platform/host/internal/display.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/windowing/loop_wait.h"
 #include "platform/host/windowing/presenter_sdl.h"
@@ -54,7 +53,8 @@ bool Open() {
         HostPresenterFallBack();
         return false;
     }
-    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
+    int sw, sh;
+    HostScreenSize(&sw, &sh);
     SDL_DisplayMode desktop{};
     SDL_Rect usable{0, 0, sw, sh};
     SDL_GetDesktopDisplayMode(0, &desktop);
@@ -134,17 +134,6 @@ unsigned VirtualKeyOf(SDL_Keycode key) {
     }
 }
 
-void CloseAllWindows() {
-    std::vector<HWND> windows;
-    {
-        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-        for (auto& [value, window] : hostWindowing.windows) {
-            if (!window->destroying) windows.push_back(window->handle);
-        }
-    }
-    for (HWND window : windows) PostMessageW(window, WM_CLOSE, 0, 0);
-}
-
 void Regain() {
     // The user came back to our SDL window: the window last active comes forward again.
     if (hostWindowing.active || hostWindowing.inMessageBox) return;
@@ -165,17 +154,17 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
         ToScreen(event.button.x, event.button.y, &x, &y);
-        HostInjectStylus(HostStylusAction::Down, x, y);
+        HostDeliverStylus(HostStylusAction::Down, x, y);
         break;
     case SDL_MOUSEMOTION:
         if (!(event.motion.state & SDL_BUTTON_LMASK) || event.motion.which == SDL_TOUCH_MOUSEID) break;
         ToScreen(event.motion.x, event.motion.y, &x, &y);
-        HostInjectStylus(HostStylusAction::Move, x, y);
+        HostDeliverStylus(HostStylusAction::Move, x, y);
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
         ToScreen(event.button.x, event.button.y, &x, &y);
-        HostInjectStylus(HostStylusAction::Up, x, y);
+        HostDeliverStylus(HostStylusAction::Up, x, y);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -195,7 +184,7 @@ void HandleEvent(const SDL_Event& event) {
                                   : event.type == SDL_FINGERUP ? HostStylusAction::Up
                                                                : HostStylusAction::Move;
         if (event.type == SDL_FINGERUP) sdl.fingerDown = false;
-        HostInjectStylus(action, x, y);
+        HostDeliverStylus(action, x, y);
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -203,13 +192,13 @@ void HandleEvent(const SDL_Event& event) {
         float turned = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turned = -turned;
         ToScreen(event.wheel.mouseX, event.wheel.mouseY, &x, &y);
-        HostInjectWheel(x, y, static_cast<int>(std::lround(turned * HOST_WHEEL_NOTCH)));
+        HostDeliverWheel(x, y, turned);
         break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (unsigned key = VirtualKeyOf(event.key.keysym.sym)) {
-            HostInjectKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+            HostDeliverKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
         }
         break;
     case SDL_WINDOWEVENT:
@@ -227,12 +216,12 @@ void HandleEvent(const SDL_Event& event) {
             HostMarkScreenDirty();
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            CloseAllWindows();
+            HostCloseAllWindows();
             break;
         }
         break;
     case SDL_QUIT:
-        CloseAllWindows();
+        HostCloseAllWindows();
         break;
     default:
         break;
@@ -291,8 +280,7 @@ void Present() {
         if (!window->title.empty()) SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
     }
     const std::vector<uint32_t>& screen = HostComposeScreen();
-    sdl.drawing->draw(sdl.window, screen.data(), hostWindowing.screenWidth, hostWindowing.screenHeight,
-                      &sdl.placement);
+    sdl.drawing->draw(sdl.window, screen.data(), HostScreenWidth(), HostScreenHeight(), &sdl.placement);
 }
 
 void PumpEvents() {

@@ -10,14 +10,6 @@ BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
-
-BOOL CopyRect(LPRECT to, const RECT* from) {
-    if (!to || !from) return FALSE;
-    *to = *from;
-    return TRUE;
-}
-
 BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL PtInRect(const RECT* rect, POINT point) {
@@ -47,24 +39,6 @@ BOOL UnionRect(LPRECT result, const RECT* a, const RECT* b) {
     else if (emptyB) *result = *a;
     else *result = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                         std::max(a->bottom, b->bottom)};
-    return TRUE;
-}
-
-BOOL OffsetRect(LPRECT rect, int dx, int dy) {
-    if (!rect) return FALSE;
-    rect->left += dx;
-    rect->right += dx;
-    rect->top += dy;
-    rect->bottom += dy;
-    return TRUE;
-}
-
-BOOL InflateRect(LPRECT rect, int dx, int dy) {
-    if (!rect) return FALSE;
-    rect->left -= dx;
-    rect->right += dx;
-    rect->top -= dy;
-    rect->bottom += dy;
     return TRUE;
 }
 

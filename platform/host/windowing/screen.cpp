@@ -8,6 +8,7 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/kernel.h"
+#include "platform/host/internal/display.h"
 #include "platform/host/windowing/window_state.h"
 
 namespace {
@@ -25,10 +26,11 @@ HFONT barFont = nullptr;
 int barFontUnit = 0;
 
 void EnsureScreen() {
-    size_t size = static_cast<size_t>(hostWindowing.screenWidth) * hostWindowing.screenHeight;
+    int width, height;
+    HostScreenSize(&width, &height);
+    size_t size = static_cast<size_t>(width) * height;
     if (screenPixels.size() != size) screenPixels.assign(size, 0);
-    screenSurface = HostSurface{screenPixels.data(), hostWindowing.screenWidth, hostWindowing.screenHeight,
-                                hostWindowing.screenWidth};
+    screenSurface = HostSurface{screenPixels.data(), width, height, width};
 }
 
 void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
@@ -113,13 +115,13 @@ HostSurface* HostScreenSurface() {
 
 bool HostPointInBars(int x, int y) {
     if (!hostWindowing.bars.taskBar) return false;
-    return y < HostBarHeight() || y >= hostWindowing.screenHeight - HostBarHeight();
+    return y < HostBarHeight() || y >= HostScreenHeight() - HostBarHeight();
 }
 
 const std::vector<uint32_t>& HostComposeScreen() {
     EnsureScreen();
     std::fill(screenPixels.begin(), screenPixels.end(), 0);
-    int sw = hostWindowing.screenWidth, sh = hostWindowing.screenHeight;
+    int sw = screenSurface.width, sh = screenSurface.height;
     {
         std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
         for (HostWindow* window : HostWindowsInZOrder()) {

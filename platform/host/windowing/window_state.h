@@ -1,5 +1,5 @@
 // The windowing module's own records: classes, windows, per-thread queues and the host bars. Only
-// the files of this folder (and the presenters, input and scripted runs) include this header.
+// the files of this folder include this header; other modules use internal/windowing.h.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +16,7 @@
 #include "platform/host/api/types.h"
 #include "platform/host/api/user.h"
 #include "platform/host/internal/png_write.h"
+#include "platform/host/internal/windowing.h"
 #include "platform/host/internal/surface.h"
 
 struct HostWindowClass {
@@ -92,11 +93,6 @@ struct HostWindowing {
     uint64_t nextOrder = 1;
     HWND active = nullptr;
     HWND lastActive = nullptr;
-    HWND focus = nullptr;
-    HWND capture = nullptr;
-    bool stylusDown = false;
-    int screenWidth = 240;
-    int screenHeight = 320;
     HostBars bars;
     bool screenDirty = true;
     HCURSOR cursor = nullptr;
@@ -104,6 +100,7 @@ struct HostWindowing {
     std::vector<std::u16string> messageBoxes;
 };
 
+// Defined in window_table.cpp; no other module reaches it (a test reads the objects' symbols).
 extern HostWindowing hostWindowing;
 
 // ---- windows (window_table.cpp) -----------------------------------------------------------------
@@ -115,7 +112,6 @@ void HostWakeQueue(HostMessageQueue* queue);
 void HostResetWindows();
 // Top-level windows that are shown and not minimized, bottom first.
 std::vector<HostWindow*> HostWindowsInZOrder();
-HostWindow* HostWindowAtPoint(int x, int y);
 void HostResizeSurface(HostWindow* window, int width, int height);
 
 // ---- queue (message_queue.cpp) -----------------------------------------------------------------
@@ -134,16 +130,26 @@ void HostQueueSent(HostWindow* window, HostSentMessage sent);
 void HostActivate(HWND window, bool byOtherProcess);
 void HostDeactivateForOtherProgram();
 RECT HostWorkArea();
-// The device screen's size for every module (GetSystemMetrics, GetDeviceCaps, the presenters).
-void HostConfigureScreen(int width, int height);
 int HostBarHeight();
-int HostDisplayUnit();
 
 // ---- screen (screen.cpp) -----------------------------------------------------------------------
-// Composes the screen as the user sees it: the host bars and the visible windows.
-const std::vector<uint32_t>& HostComposeScreen();
-bool HostPointInBars(int x, int y);
-void HostMarkScreenDirty();
 HostSurface* HostScreenSurface();
 // Deletes the DCs still open on a window's surface (it is going away or being reallocated).
 void HostDropWindowDCs(HostWindow* window);
+
+// ---- the hooks of the modules above (hooks.cpp) ------------------------------------------------
+// The presenters' input, to the input module.
+void HostDeliverStylus(HostStylusAction action, int x, int y);
+void HostDeliverKey(unsigned virtualKey, bool down, bool repeat);
+void HostDeliverWheel(int x, int y, float notches);
+// The idle work of a loop with nothing ready (the script); see HostIdleHooks.
+bool HostRunIdleWork();
+long HostIdleWorkTimeout();
+// Windows of other processes; each fails without the ipc module's hooks.
+bool HostIsRemoteWindow(HWND window);
+bool HostPostRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool HostSendRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+bool HostForegroundRemote(HWND window);
+HWND HostFindRemoteWindow(LPCWSTR className, LPCWSTR windowName);
+void HostAdvertiseWindows();
+void HostAnnounceForeground();

@@ -7,7 +7,6 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/kernel.h"
-#include "platform/host/windowing/remote.h"
 #include "platform/host/windowing/window_state.h"
 
 HostWindowing hostWindowing;
@@ -56,8 +55,7 @@ void HostResetWindows() {
         queue->quit = false;
         queue->quitCode = 0;
     }
-    hostWindowing.active = hostWindowing.lastActive = hostWindowing.focus = hostWindowing.capture = nullptr;
-    hostWindowing.stylusDown = false;
+    hostWindowing.active = hostWindowing.lastActive = nullptr;
     hostWindowing.bars = HostBars{};
     hostWindowing.screenDirty = true;
     hostWindowing.cursor = nullptr;
@@ -78,13 +76,42 @@ std::vector<HostWindow*> HostWindowsInZOrder() {
     return shown;
 }
 
-HostWindow* HostWindowAtPoint(int x, int y) {
+HWND HostWindowAt(int x, int y, RECT* rect) {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
     auto shown = HostWindowsInZOrder();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const RECT& r = (*it)->rect;
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return *it;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+        if (rect) *rect = r;
+        return (*it)->handle;
     }
     return nullptr;
+}
+
+bool HostIsLocalWindow(HWND handle) {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    HostWindow* window = HostFindWindow(handle);
+    return window && !window->destroying;
+}
+
+HWND HostNewHandle() {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    HWND handle = reinterpret_cast<HWND>(hostWindowing.nextHandle);
+    hostWindowing.nextHandle += 8;  // low bits stay free: callers may pass handle | 1
+    return handle;
+}
+
+std::vector<HostWindowName> HostListWindows() {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    std::vector<HostWindowName> names;
+    for (auto& [value, window] : hostWindowing.windows) {
+        if (!window->destroying) names.push_back(HostWindowName{window->handle, window->className, window->title});
+    }
+    return names;
+}
+
+void HostCloseAllWindows() {
+    for (const HostWindowName& window : HostListWindows()) PostMessageW(window.handle, WM_CLOSE, 0, 0);
 }
 
 void HostResizeSurface(HostWindow* window, int width, int height) {
@@ -125,19 +152,6 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     return static_cast<ATOM>(0xC000 + (hostWindowing.classes.size() & 0x3FFF));
 }
 
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
-    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-    std::u16string key = HostUpperName(className);
-    for (auto& [value, window] : hostWindowing.windows) {
-        if (HostUpperName(window->className.c_str()) == key) return FALSE;
-    }
-    if (!hostWindowing.classes.erase(key)) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // ---- windows ------------------------------------------------------------------------------------
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
@@ -167,8 +181,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             }
         }
         auto record = std::make_unique<HostWindow>();
-        record->handle = reinterpret_cast<HWND>(hostWindowing.nextHandle);
-        hostWindowing.nextHandle += 8;  // low bits stay free: callers may pass handle | 1
+        record->handle = HostNewHandle();
         record->className = found->second.name;
         record->title = windowName ? windowName : u"";
         record->proc = found->second.proc;
@@ -212,11 +225,6 @@ BOOL DestroyWindow(HWND handle) {
         wasActive = hostWindowing.active == handle;
         if (wasActive) hostWindowing.active = nullptr;
         if (hostWindowing.lastActive == handle) hostWindowing.lastActive = nullptr;
-        if (hostWindowing.focus == handle) hostWindowing.focus = nullptr;
-        if (hostWindowing.capture == handle) {
-            hostWindowing.capture = nullptr;
-            hostWindowing.stylusDown = false;
-        }
         window->visible = false;
         window->timers.clear();
     }

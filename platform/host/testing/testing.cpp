@@ -1,15 +1,16 @@
-// The test hooks: a fresh headless host with a virtual clock, pumping, input and the screen.
+// The test hooks: a fresh headless host with a virtual clock, pumping, input and the screen. Above
+// every other module: it resets each through its own calls.
 #include "platform/host/testing.h"
 
 #include <cstdlib>
 
-#include "platform/host/input/input.h"
+#include "platform/host/api/user.h"
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/device.h"
-#include "platform/host/script/script.h"
-#include "platform/host/windowing/loop_wait.h"
-#include "platform/host/windowing/presenter.h"
-#include "platform/host/windowing/window_state.h"
+#include "platform/host/internal/display.h"
+#include "platform/host/internal/input.h"
+#include "platform/host/internal/script.h"
+#include "platform/host/internal/windowing.h"
 
 namespace {
 
@@ -23,20 +24,19 @@ void HostStartTest(const std::string& deviceFolder, int screenWidth, int screenH
     HostResetDeviceRoot();
     HostClosePresenter();
     HostResetScript();
+    HostResetInput();
     HostResetWindows();
     HostChoosePresenter("headless");
-    HostConfigureScreen(screenWidth, screenHeight);
+    HostSetScreenSize(screenWidth, screenHeight);
+    HostMarkScreenDirty();
     HostUseVirtualClock(startTick);
     quitTaken = false;
     quitCode = 0;
 }
 
 void HostPumpMessages() {
-    HostMessageQueue* queue = HostQueueOfThisThread();
-    for (;;) {
-        HostServiceSources(queue);
-        MSG msg;
-        if (!HostNextMessage(&msg, nullptr, 0, 0, true, false)) return;
+    MSG msg;
+    while (HostTakeReadyMessage(&msg)) {
         if (msg.message == WM_QUIT) {
             quitTaken = true;
             quitCode = static_cast<int>(msg.wParam);
@@ -48,17 +48,16 @@ void HostPumpMessages() {
 }
 
 void HostAdvance(uint32_t milliseconds) {
-    HostMessageQueue* queue = HostQueueOfThisThread();
     HostPumpMessages();
     uint32_t remaining = milliseconds;
     for (;;) {
-        long wait = HostTimeToNextTimer(queue);
+        long wait = HostTimeToNextTimer();
         if (wait < 0 || static_cast<uint32_t>(wait) > remaining) break;
         if (wait > 0) {
             HostAdvanceClock(static_cast<uint32_t>(wait));
             remaining -= static_cast<uint32_t>(wait);
         }
-        HostFireDueTimer(queue);
+        HostFireDueTimer();
         HostPumpMessages();
     }
     if (remaining) HostAdvanceClock(remaining);
@@ -75,22 +74,13 @@ void HostKey(unsigned virtualKey, bool repeat) {
 }
 
 uint32_t HostScreenPixel(int x, int y) {
-    if (x < 0 || y < 0 || x >= hostWindowing.screenWidth || y >= hostWindowing.screenHeight) return 0;
-    return HostComposeScreen()[static_cast<size_t>(y) * hostWindowing.screenWidth + x];
-}
-
-bool HostCaptureScreen(const std::string& pngPath) {
-    const auto& screen = HostComposeScreen();
-    return HostWritePng(pngPath, screen.data(), hostWindowing.screenWidth, hostWindowing.screenHeight);
+    int width, height;
+    HostScreenSize(&width, &height);
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return HostComposeScreen()[static_cast<size_t>(y) * width + x];
 }
 
 bool HostQuitRequested(int* exitCode) {
     if (exitCode) *exitCode = quitCode;
     return quitTaken;
 }
-
-std::u16string HostMessageBoxText(size_t index) {
-    return index < hostWindowing.messageBoxes.size() ? hostWindowing.messageBoxes[index] : std::u16string();
-}
-
-size_t HostMessageBoxCount() { return hostWindowing.messageBoxes.size(); }

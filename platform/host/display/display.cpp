@@ -1,0 +1,97 @@
+// The device screen's size: set by a test, or read once from TARVEL_SCREEN.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/host/internal/display.h"
+
+namespace {
+
+const int DEFAULT_WIDTH = 240, DEFAULT_HEIGHT = 320;
+const int MIN_SIDE = 64, MAX_SIDE = 8192;
+// Below this the programs' display scale (the shorter side over 240, rounded) is 0.
+const int MIN_SHORTER_SIDE = 120;
+
+struct Screen {
+    std::once_flag read;
+    bool set = false;
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+};
+
+Screen screen;
+
+// Digits only, at most five of them (no sign, no blanks); 0 for none.
+int ReadSide(const char** text) {
+    const char* c = *text;
+    int value = 0, digits = 0;
+    while (*c >= '0' && *c <= '9') {
+        if (++digits > 5) return 0;
+        value = value * 10 + (*c++ - '0');
+    }
+    *text = c;
+    return digits ? value : 0;
+}
+
+void ReadEnvironment() {
+    const char* text = std::getenv("TARVEL_SCREEN");
+    if (screen.set || !text || !*text) return;
+    int width, height;
+    if (!HostParseScreen(text, &width, &height)) {
+        std::fprintf(stderr, "TARVEL_SCREEN=%s is no size like %dx%d (each side %d to %d, the shorter at least %d); using %dx%d\n",
+                     text, DEFAULT_WIDTH, DEFAULT_HEIGHT, MIN_SIDE, MAX_SIDE, MIN_SHORTER_SIDE, DEFAULT_WIDTH,
+                     DEFAULT_HEIGHT);
+        return;
+    }
+    screen.width = width;
+    screen.height = height;
+}
+
+}  // namespace
+
+bool HostParseScreen(const char* text, int* width, int* height) {
+    if (!text) return false;
+    int w = ReadSide(&text);
+    if (*text != 'x' && *text != 'X') return false;
+    ++text;
+    int h = ReadSide(&text);
+    if (*text) return false;
+    if (w < MIN_SIDE || h < MIN_SIDE || w > MAX_SIDE || h > MAX_SIDE) return false;
+    if (std::min(w, h) < MIN_SHORTER_SIDE) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+void HostScreenSize(int* width, int* height) {
+    std::call_once(screen.read, ReadEnvironment);
+    if (width) *width = screen.width;
+    if (height) *height = screen.height;
+}
+
+int HostScreenWidth() {
+    int width;
+    HostScreenSize(&width, nullptr);
+    return width;
+}
+
+int HostScreenHeight() {
+    int height;
+    HostScreenSize(nullptr, &height);
+    return height;
+}
+
+void HostSetScreenSize(int width, int height) {
+    std::call_once(screen.read, ReadEnvironment);
+    if (width < 1 || height < 1) return;
+    screen.width = width;
+    screen.height = height;
+    screen.set = true;
+}
+
+int HostDisplayUnit() {
+    int width, height;
+    HostScreenSize(&width, &height);
+    return std::max((std::min(width, height) + 120) / 240, 1);
+}

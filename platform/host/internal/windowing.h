@@ -1,0 +1,106 @@
+// Owner: windowing. What the other host modules use of the windowing module's records (windows,
+// queues, the composed screen, the presenter), and the hooks through which the modules above it
+// (input, script, ipc) join in: each registers its table at start, so the windowing module never
+// calls up into them.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "../api/types.h"
+#include "../api/user.h"
+
+// ---- hooks of the modules above -----------------------------------------------------------------
+
+enum class HostStylusAction { Down, Move, Up };
+
+// Where the presenters deliver the user's stylus and mouse wheel (screen pixels; the wheel turned
+// by notches, positive away from the user, fractions from a touchpad) and keys (input/).
+struct HostInputHooks {
+    void (*stylus)(HostStylusAction action, int x, int y);
+    void (*key)(unsigned virtualKey, bool down, bool repeat);
+    void (*wheel)(int x, int y, float notches);
+};
+void HostSetInputHooks(const HostInputHooks* hooks);
+
+// Work for a message loop whose queue has nothing ready (script/), called on that loop's thread:
+// run takes the next step (true when one ran); timeout is how long the loop may wait before it
+// wants to go on, -1 when it has nothing to say.
+struct HostIdleHooks {
+    bool (*run)();
+    long (*timeout)();
+};
+void HostSetIdleHooks(const HostIdleHooks* hooks);
+
+// Windows of other processes (ipc/): a remote window has a local stand-in handle (HostNewHandle).
+// Without hooks there are none: each call fails.
+struct HostRemoteHooks {
+    bool (*isWindow)(HWND window);
+    bool (*post)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool (*send)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool (*foreground)(HWND window);
+    HWND (*find)(LPCWSTR className, LPCWSTR windowName);
+    // Our windows changed (created, destroyed): tell the others.
+    void (*advertise)();
+    // One of our windows came to the foreground.
+    void (*announceForeground)();
+};
+void HostSetRemoteHooks(const HostRemoteHooks* hooks);
+
+// ---- windows ------------------------------------------------------------------------------------
+
+// A window of this process that is not being destroyed.
+bool HostIsLocalWindow(HWND window);
+// The top shown window of ours at a screen point, or null; its screen rectangle into *rect.
+HWND HostWindowAt(int x, int y, RECT* rect);
+// Whether a screen point falls on the host's own bars (they take their taps).
+bool HostPointInBars(int x, int y);
+// Where keys go: the window that was active last, else the active one.
+HWND HostFocusWindow();
+void HostActivate(HWND window, bool byOtherProcess);
+// Another program came to the foreground: ours is active no more.
+void HostDeactivateForOtherProgram();
+// A peer asked for this window in front: restored, the display raised, activated.
+void HostBringForward(HWND window);
+// Queues an input message (stylus, keys) for the window's thread.
+void HostPostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues a message sent from elsewhere, handled on the window's thread before anything posted and
+// answered through reply. False when the window is none of ours.
+bool HostQueueSentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> reply);
+// Handles one message sent to this thread's windows; false when none waits.
+bool HostDispatchSentMessage();
+// A handle no window has, for a stand-in.
+HWND HostNewHandle();
+
+struct HostWindowName {
+    HWND handle;
+    std::u16string className;
+    std::u16string title;
+};
+std::vector<HostWindowName> HostListWindows();
+// WM_CLOSE posted to each of our windows (the user closed the display; a script's quit).
+void HostCloseAllWindows();
+
+// ---- the screen and the presenter ---------------------------------------------------------------
+
+// The screen as the user sees it: the host bars and the visible windows, 0x00RRGGBB pixels of the
+// display module's size.
+const std::vector<uint32_t>& HostComposeScreen();
+void HostMarkScreenDirty();
+// Chooses the presenter by name (TARVEL_VIDEO); false, nothing changed, for a name none has.
+bool HostChoosePresenter(const std::string& name);
+// Every presenter's name, for a report: "headless or sdl".
+std::string HostPresenterNames();
+void HostClosePresenter();
+
+// ---- for tests ----------------------------------------------------------------------------------
+
+// Drops every window, class and queued message without calling any window procedure.
+void HostResetWindows();
+// Runs what is ready without waiting, then takes the next ready message of this thread (timers
+// left out). False when nothing is ready.
+bool HostTakeReadyMessage(MSG* msg);
+// This thread's earliest timer: milliseconds until it is due (0 when due), -1 for none.
+long HostTimeToNextTimer();
+// Fires this thread's earliest due timer (dispatches its WM_TIMER). False when none is due.
+bool HostFireDueTimer();
