@@ -1,6 +1,7 @@
-// Owner: testing (the message boxes: windowing). Calls for in-process tests only: a fresh host, a virtual clock, input, and the
-// screen as the user would see it.
+// Owner: testing (the message boxes and loop waits: windowing). Calls for in-process tests only:
+// a fresh host, a virtual clock, input, and the screen as the user would see it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include "api/types.h"
 
@@ -24,3 +25,6 @@ bool HostQuitRequested(int* exitCode = nullptr);
 // The texts of the message boxes shown since the start, oldest first.
 std::u16string HostMessageBoxText(size_t index);
 size_t HostMessageBoxCount();
+// How many times a message loop of this process found nothing to do and began to wait: a test
+// that posts from another thread once this grows knows the wake-up path is what it tests.
+uint64_t HostLoopWaits();

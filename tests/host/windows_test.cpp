@@ -444,10 +444,17 @@ TEST_F(WindowsTest, SendMessageFromAnotherThreadIsAnsweredOnTheWindowThread) {
     EXPECT_EQ(Messages(), std::vector<UINT>{WM_TEST_C});
 }
 
+// Another thread acts only once the window thread's loop found nothing and began to wait, so that
+// what wakes it is the wake-up path, never a message that was there before it looked.
+void OnceTheLoopWaits(uint64_t waitsBefore) {
+    while (HostLoopWaits() == waitsBefore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST_F(WindowsTest, AWaitingLoopWakesForAPostFromAnotherThread) {
     HWND window = ShownWindow();
-    std::thread poster([window] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    uint64_t waits = HostLoopWaits();
+    std::thread poster([window, waits] {
+        OnceTheLoopWaits(waits);
         PostMessageW(window, WM_TEST_B, 5, 0);
     });
     MSG msg;
@@ -473,8 +480,9 @@ TEST_F(WindowsTest, AWatchedDescriptorRunsItsCallbackOnTheWindowThread) {
     WatchedPipe watched{{-1, -1}, ShownWindow()};
     ASSERT_EQ(pipe(watched.fds), 0);
     HostWatchFd(watched.fds[0], OnPipeReadable, &watched);
-    std::thread writer([&watched] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    uint64_t waits = HostLoopWaits();
+    std::thread writer([&watched, waits] {
+        OnceTheLoopWaits(waits);
         char byte = 'x';
         ASSERT_EQ(write(watched.fds[1], &byte, 1), 1);
     });

@@ -8,6 +8,7 @@
 
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/loop.h"
+#include "platform/host/testing.h"
 #include "platform/host/windowing/loop_wait.h"
 #include "platform/host/windowing/presenter.h"
 
@@ -22,6 +23,7 @@ struct Watch {
 
 std::mutex watchLock;
 std::vector<Watch> watches;
+std::atomic<uint64_t> loopWaits{0};
 
 void Drain(int fd) {
     uint64_t count;
@@ -105,6 +107,7 @@ void HostServiceSources(HostMessageQueue* queue) {
 }
 
 void HostWaitForWork(HostMessageQueue* queue, long timeoutMs) {
+    ++loopWaits;
     if (HostPresenterActive()) {
         HostPresent();
         HostPresenterWait(timeoutMs);
@@ -120,3 +123,5 @@ long HostIdleTimeout(HostMessageQueue* queue) {
     if (HostClockIsVirtual()) return -1;
     return HostTimeToNextTimer(queue);
 }
+
+uint64_t HostLoopWaits() { return loopWaits; }
