@@ -21,6 +21,7 @@ namespace {
 struct ModuleSymbols {
     std::set<std::string> defined;
     std::set<std::string> used;
+    std::set<std::string> records;  // writable data: the module's own records
 };
 
 // "…/tarvel_platform.dir/./host/windowing/loop.cpp.o" is of "windowing"; common/ is one module.
@@ -55,6 +56,7 @@ void ReadSymbols(const std::vector<std::string>& objects, std::map<std::string, 
         ModuleSymbols& into = (*modules)[module];
         if (t == 'U') into.used.insert(name);
         else if (std::string("TDBRGSC").find(t) != std::string::npos) into.defined.insert(name);
+        if (std::string("DBGSC").find(t) != std::string::npos) into.records.insert(name);
     }
 }
 
@@ -120,18 +122,24 @@ std::vector<std::vector<std::string>> Loops(const std::set<std::string>& nodes, 
     return loops;
 }
 
-TEST(HostModules, NoTwoModulesUseEachOtherDirectlyOrRoundALoop) {
+// The symbols of the host library's and the entry's objects, by module.
+void ReadHostModules(std::map<std::string, ModuleSymbols>* modules) {
     std::ifstream list(TARVEL_HOST_OBJECTS);
     ASSERT_TRUE(list) << TARVEL_HOST_OBJECTS;
     std::vector<std::string> objects;
     for (std::string object; std::getline(list, object);) {
         if (!ModuleOf(object).empty()) objects.push_back(object);
     }
+    ReadSymbols(objects, modules);
+    // The real objects: a dozen modules at least, or the list is not what it was.
+    ASSERT_GE(modules->size(), 10u);
+    ASSERT_TRUE(modules->count("windowing") && modules->count("input") && modules->count("ipc"));
+}
+
+TEST(HostModules, NoTwoModulesUseEachOtherDirectlyOrRoundALoop) {
     std::map<std::string, ModuleSymbols> modules;
-    ReadSymbols(objects, &modules);
-    // The test reads the real objects: a dozen modules at least, or the list is not what it was.
-    ASSERT_GE(modules.size(), 10u);
-    ASSERT_TRUE(modules.count("windowing") && modules.count("input") && modules.count("ipc"));
+    ReadHostModules(&modules);
+    if (HasFatalFailure()) return;
 
     std::set<std::string> nodes;
     for (const auto& [module, symbols] : modules) nodes.insert(module);
@@ -154,7 +162,6 @@ TEST(HostModules, NoTwoModulesUseEachOtherDirectlyOrRoundALoop) {
     }
 }
 
-}  // namespace
 
 // The check itself: a loop of three modules is found whole, and what hangs off it is not in it.
 TEST(HostModules, ALoopRoundThreeModulesIsFoundWhole) {
@@ -165,3 +172,24 @@ TEST(HostModules, ALoopRoundThreeModulesIsFoundWhole) {
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_EQ(std::set<std::string>(loops[0].begin(), loops[0].end()), (std::set<std::string>{"a", "b", "c"}));
 }
+
+// A module's records (its writable data) are its own: every other module reaches them by calls.
+TEST(HostModules, NoModuleReachesIntoAnothersRecords) {
+    std::map<std::string, ModuleSymbols> modules;
+    ReadHostModules(&modules);
+    if (HasFatalFailure()) return;
+    std::map<std::string, std::string> owner;
+    for (const auto& [module, symbols] : modules) {
+        for (const auto& name : symbols.records) owner[name] = module;
+    }
+    for (const auto& [module, symbols] : modules) {
+        for (const auto& name : symbols.used) {
+            auto found = owner.find(name);
+            if (found != owner.end() && found->second != module) {
+                ADD_FAILURE() << module << " uses " << Demangled(name) << ", a record of " << found->second;
+            }
+        }
+    }
+}
+
+}  // namespace
