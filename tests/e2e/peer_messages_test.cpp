@@ -2,7 +2,18 @@
 // command, sends it messages and ends it; a scripted run captures what a program drew.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +121,87 @@ TEST(PeerMessages, BadScriptLineIsReportedWithItsNumber) {
     std::string text = ReadHostFile(errors);
     EXPECT_NE(text.find(":3:"), std::string::npos) << text;
     EXPECT_NE(text.find("jump"), std::string::npos) << text;
+}
+
+// Clock ticks of CPU time a process has used.
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stol(field);
+        if (i == 15) system = std::stol(field);
+    }
+    return user + system;
+}
+
+// A receiver with few descriptors, flooded with connections that send nothing or half a request:
+// it sheds what it cannot hold instead of spinning on its listening socket, closes every
+// connection that never sends a whole request, and answers a real request afterwards.
+TEST(PeerMessages, AFloodOfSilentConnectionsIsShedAndTimedOut) {
+    TempDevice device;
+    std::string runtime = device.parent() + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    std::vector<std::string> environment = DeviceEnvironment(device, {"XDG_RUNTIME_DIR=" + runtime});
+    StartedProgram shown({"/bin/sh", "-c", "ulimit -n 40 && exec \"$0\" -class PeerFlood", BinPath("peer.exe")}, environment);
+    ASSERT_GT(shown.pid, 0);
+    // Its socket, once its window is listed beside it.
+    std::string socketPath;
+    for (int i = 0; i < 200 && socketPath.empty(); ++i) {
+        std::error_code ignored;
+        for (const auto& folder : std::filesystem::directory_iterator(runtime, ignored)) {
+            std::string base = folder.path().string() + "/" + std::to_string(shown.pid);
+            if (std::filesystem::exists(base + ".win")) socketPath = base + ".sock";
+        }
+        if (socketPath.empty()) usleep(50 * 1000);
+    }
+    ASSERT_FALSE(socketPath.empty());
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    std::vector<int> flood;
+    for (int i = 0; i < 120; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);  // its backlog is full for the moment
+            usleep(2000);
+            continue;
+        }
+        if (i % 3 == 0) EXPECT_EQ(send(fd, "TRVL half a request", 19, MSG_NOSIGNAL), 19);
+        flood.push_back(fd);
+    }
+    EXPECT_GT(flood.size(), 60u);
+
+    long before = CpuTicks(shown.pid);
+    usleep(500 * 1000);
+    long used = CpuTicks(shown.pid) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << "CPU time used in half a second of rest, in clock ticks";
+
+    // Every one is closed by the receiver, shed at once or after its request's deadline.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    size_t open = flood.size();
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        open = 0;
+        for (int fd : flood) {
+            char byte;
+            ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (got < 0 && errno == EAGAIN) ++open;
+        }
+        if (open > 0) usleep(50 * 1000);
+    }
+    EXPECT_EQ(open, 0u) << "connections still open after 3 s";
+    for (int fd : flood) close(fd);
+
+    StartedProgram finder(Peer({"-find", "PeerFlood"}), environment);
+    EXPECT_EQ(finder.WaitForExit(), 0);
+    EXPECT_EQ(shown.WaitForExit(), 0);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // our stand-in service play the machine's bus and modem.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/host/internal/state.h"
+#include "platform/host/testing.h"
 #include "support/private_bus.h"
 #include "support/temp_device.h"
 #include "win32.h"
@@ -92,5 +96,42 @@ TEST(ModemValues, ARestartedBusIsFoundAgain) {
         ASSERT_TRUE(service.Start({TARVEL_BIN_DIR "/modem_service", bus.address, "modem"}));
         ASSERT_EQ(service.ReadLine(), "ready");
         EXPECT_EQ(ReadModem().signalRaw, 60u);
+    }
+}
+
+// The poll asks the modem without waiting for it: a service that answers late holds up nothing,
+// and one that answers soon has its values in the hive once the loop has run.
+TEST(ModemValues, ThePollNeverWaitsForTheModem) {
+    struct Case {
+        const char* mode;
+        DWORD signal;
+    } cases[] = {{"slow", 0}, {"modem", 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDevice device;
+        PrivateBus bus(device.parent());
+        ASSERT_FALSE(bus.address.empty());
+        BusAddress system(bus.address);
+        LineChild service;
+        ASSERT_TRUE(service.Start({TARVEL_BIN_DIR "/modem_service", bus.address, c.mode}));
+        ASSERT_EQ(service.ReadLine(), "ready");
+        HostStartTest(device.root());
+
+        auto start = std::chrono::steady_clock::now();
+        HostPollStateSourcesNow();
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(100));
+
+        // The answer (or the timeout, 200 ms a call) arrives through the loop.
+        DWORD raw = 0xDEAD;
+        auto deadline = start + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            HostPumpMessages();
+            raw = 0xDEAD;
+            RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Signal Strength Raw", &raw);
+            if (raw == c.signal && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(450)) break;
+            usleep(20 * 1000);
+        }
+        EXPECT_EQ(raw, c.signal);
     }
 }

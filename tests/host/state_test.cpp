@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
@@ -60,6 +61,35 @@ TEST(StateSources, BatteryFromTheFirstBatterySupply) {
         FakeSys sys(device.parent());
         sys.Supply("AC", "Mains", "");
         if (!c.mainsOnly) sys.Supply("BAT0", "Battery", c.capacity);
+        EXPECT_EQ(sys.Read().batteryMain, c.percent << 16);
+    }
+}
+
+// A mouse's or a headset's battery (scope Device) is not the machine's.
+TEST(StateSources, OnlyBatteriesOfTheSystemCount) {
+    struct Supply {
+        const char* name;
+        const char* scope;  // none: no scope file, as older kernels and most batteries have
+        const char* capacity;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Supply> supplies;
+        DWORD percent;
+    } cases[] = {
+        {"a mouse only", {{"hid-mouse-battery", "Device", "35"}}, 100},
+        {"a mouse and the machine", {{"hid-mouse-battery", "Device", "35"}, {"BAT0", "System", "81"}}, 81},
+        {"a headset and no scope", {{"headset", "Device", "20"}, {"BAT1", nullptr, "64"}}, 64},
+        {"an unknown scope", {{"BAT0", "Unknown", "50"}}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDevice device;
+        FakeSys sys(device.parent());
+        for (const Supply& supply : c.supplies) {
+            sys.Supply(supply.name, "Battery", supply.capacity);
+            if (supply.scope != nullptr) sys.Write(std::string("class/power_supply/") + supply.name + "/scope", supply.scope);
+        }
         EXPECT_EQ(sys.Read().batteryMain, c.percent << 16);
     }
 }

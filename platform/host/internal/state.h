@@ -10,6 +10,9 @@
 // process; the notify module calls it at the first RegistryNotifyWindow. Nothing is started
 // with TARVEL_STATE=registry, nor under the virtual clock unless TARVEL_STATE=host.
 void HostStartStateSources();
+// What the poll timer does, at once (for tests): the host read and written, the modem asked on a
+// thread of its own, its answer written when the loop next runs after it came.
+void HostPollStateSourcesNow();
 
 // What the host has, in the platform's encodings.
 struct HostStatusValues {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ const uint32_t WIRE_MAGIC = 0x4C565254;  // "TRVL"
 // A peer that does not answer within these is taken for dead (or stuck) and given up on.
 const int ANSWER_TIMEOUT_MS = 2000;
 const int SEND_TIMEOUT_MS = 5000;
+// A request is 40 bytes written at once: a connection that has not sent it by then never will.
+const int REQUEST_TIMEOUT_MS = 1000;
+// Connections waiting for their request; a newer one pushes out the oldest.
+const size_t MAX_PENDING = 64;
+// Out of descriptors with none to give back: the listening socket rests this long.
+const int LISTEN_PAUSE_MS = 100;
 
 enum class Kind : uint32_t { Post = 1, Send = 2, IsWindow = 3, Foreground = 4, ForegroundTaken = 5 };
 
@@ -65,6 +72,7 @@ struct RemoteWindow {
 struct Connection {
     Request request;
     size_t got = 0;
+    std::chrono::steady_clock::time_point opened;
 };
 
 struct Messaging {
@@ -73,6 +81,10 @@ struct Messaging {
     std::string folder;
     int listenFd = -1;
     std::mutex remotesLock;
+    bool listenPaused = false;
+    std::chrono::steady_clock::time_point resumeAt;
+    int spareFd = -1;  // given up to accept (and at once close) a connection when out of descriptors
+    int timerFd = -1;  // wakes the loop for the next request deadline or the end of a pause
     std::map<uintptr_t, RemoteWindow> remotes;  // stand-in handle -> peer window
     std::map<int, Connection> connections;
 };
@@ -176,6 +188,57 @@ void Serve(int fd, const Request& request) {
     Reply(fd, false, 0);
 }
 
+void DropConnection(int fd) {
+    HostUnwatchFd(fd);
+    messaging.connections.erase(fd);
+    close(fd);
+}
+
+int Milliseconds(std::chrono::steady_clock::duration duration) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    return ms < 1 ? 1 : static_cast<int>(ms);
+}
+
+void OnListenReadable(int fd, void* context);
+
+// Closes the connections past their deadline, ends a pause that is over, and arms the timer for
+// whichever of the two comes next.
+void Sweep() {
+    auto now = std::chrono::steady_clock::now();
+    for (auto it = messaging.connections.begin(); it != messaging.connections.end();) {
+        auto next = std::next(it);
+        if (now - it->second.opened >= std::chrono::milliseconds(REQUEST_TIMEOUT_MS)) DropConnection(it->first);
+        it = next;
+    }
+    if (messaging.listenPaused && now >= messaging.resumeAt && messaging.listenFd >= 0) {
+        messaging.listenPaused = false;
+        HostWatchFd(messaging.listenFd, OnListenReadable, nullptr);
+    }
+    if (messaging.timerFd < 0) return;
+    int next = -1;
+    for (auto& [fd, connection] : messaging.connections) {
+        int left = Milliseconds(connection.opened + std::chrono::milliseconds(REQUEST_TIMEOUT_MS) - now);
+        if (next < 0 || left < next) next = left;
+    }
+    if (messaging.listenPaused) {
+        int left = Milliseconds(messaging.resumeAt - now);
+        if (next < 0 || left < next) next = left;
+    }
+    itimerspec at = {};
+    if (next > 0) {
+        at.it_value.tv_sec = next / 1000;
+        at.it_value.tv_nsec = static_cast<long>(next % 1000) * 1000000L;
+    }
+    timerfd_settime(messaging.timerFd, 0, &at, nullptr);
+}
+
+void OnTimer(int fd, void*) {
+    uint64_t expirations = 0;
+    while (read(fd, &expirations, sizeof expirations) > 0) {
+    }
+    Sweep();
+}
+
 void OnConnectionReadable(int fd, void* context) {
     auto found = messaging.connections.find(fd);
     if (found == messaging.connections.end()) {
@@ -188,9 +251,7 @@ void OnConnectionReadable(int fd, void* context) {
     ssize_t got = recv(fd, into, sizeof(Request) - connection.got, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (got <= 0) {
-        HostUnwatchFd(fd);
-        messaging.connections.erase(found);
-        close(fd);
+        DropConnection(fd);
         return;
     }
     connection.got += static_cast<size_t>(got);
@@ -205,17 +266,54 @@ void OnConnectionReadable(int fd, void* context) {
     Serve(fd, request);
 }
 
+// Out of descriptors, the waiting connection would keep the listening socket readable for ever:
+// it is taken with the spare descriptor and closed, or the oldest pending one gives its
+// descriptor back; with neither, listening rests a moment. False when nothing could be done.
+bool DropOldestConnection() {
+    if (messaging.connections.empty()) return false;
+    auto oldest = messaging.connections.begin();
+    for (auto it = messaging.connections.begin(); it != messaging.connections.end(); ++it)
+        if (it->second.opened < oldest->second.opened) oldest = it;
+    DropConnection(oldest->first);
+    return true;
+}
+
+bool ShedConnection(int listenFd) {
+    if (messaging.spareFd >= 0) {
+        close(messaging.spareFd);
+        int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) close(connection);
+        messaging.spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (connection >= 0) return true;
+    }
+    return DropOldestConnection();
+}
+
+void PauseListening() {
+    messaging.listenPaused = true;
+    messaging.resumeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(LISTEN_PAUSE_MS);
+    HostUnwatchFd(messaging.listenFd);
+}
+
 void OnListenReadable(int fd, void* context) {
     for (;;) {
         int connection = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (connection < 0) return;
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if ((errno == EMFILE || errno == ENFILE) && ShedConnection(fd)) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) PauseListening();
+            break;
+        }
         if (!SameUser(connection)) {
             close(connection);
             continue;
         }
-        messaging.connections[connection] = Connection{};
+        if (messaging.connections.size() >= MAX_PENDING) DropOldestConnection();
+        Connection& added = messaging.connections[connection];
+        added.opened = std::chrono::steady_clock::now();
         HostWatchFd(connection, OnConnectionReadable, nullptr);
     }
+    Sweep();
 }
 
 // While we wait for a peer's answer, requests to us are still taken (and, while we wait for a
@@ -227,18 +325,23 @@ bool ReadAnswer(int fd, Answer* answer, int timeoutMs, bool serveMeanwhile) {
     while (got < sizeof *answer) {
         long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
+        Sweep();
         std::vector<pollfd> fds{{fd, POLLIN, 0}};
         if (messaging.listenFd >= 0) {
-            fds.push_back(pollfd{messaging.listenFd, POLLIN, 0});
+            if (!messaging.listenPaused) fds.push_back(pollfd{messaging.listenFd, POLLIN, 0});
             for (auto& [connection, state] : messaging.connections) fds.push_back(pollfd{connection, POLLIN, 0});
+            // A deadline or the end of a pause while the answer is awaited.
+            if (!messaging.connections.empty() || messaging.listenPaused) left = std::min(left, 100L);
         }
         int ready = poll(fds.data(), fds.size(), static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready < 0) return false;
+        if (ready == 0) continue;
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == messaging.listenFd) OnListenReadable(fds[i].fd, nullptr);
-            else OnConnectionReadable(fds[i].fd, nullptr);
+            // One dropped earlier in this round is no longer ours to read (or close).
+            else if (messaging.connections.count(fds[i].fd) != 0) OnConnectionReadable(fds[i].fd, nullptr);
         }
         if (serveMeanwhile) {
             while (HostDispatchSentMessage()) {
@@ -462,8 +565,12 @@ void HostStartMessaging() {
     }
     chmod(path.c_str(), 0600);
     messaging.listenFd = fd;
+    messaging.listenPaused = false;
     messaging.started = true;
+    messaging.spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    messaging.timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     HostWatchFd(fd, OnListenReadable, nullptr);
+    HostWatchFd(messaging.timerFd, OnTimer, nullptr);
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -486,6 +593,12 @@ void HostStopMessaging() {
         close(fd);
     }
     messaging.connections.clear();
+    for (int* own : {&messaging.spareFd, &messaging.timerFd}) {
+        if (*own < 0) continue;
+        HostUnwatchFd(*own);
+        close(*own);
+        *own = -1;
+    }
     Forget(getpid());
     // The last program of a device leaves nothing behind (a folder still in use stays).
     rmdir(messaging.folder.c_str());

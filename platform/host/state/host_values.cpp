@@ -41,12 +41,15 @@ std::vector<std::string> Entries(const std::string& folder) {
     return names;
 }
 
-// The first battery's capacity; a machine without one runs on mains and reports a full battery.
+// The first battery of the machine's own: its capacity; a machine without one runs on mains and reports a full battery.
 DWORD BatteryPercent(const std::string& sys) {
     const std::string folder = sys + "/class/power_supply/";
     for (const std::string& name : Entries(folder)) {
         if (ReadLine(folder + name + "/type") != "Battery") continue;
         if (ReadLine(folder + name + "/present") == "0") continue;
+        // A mouse's or a headset's battery says Device; the machine's says System or nothing.
+        std::string scope = ReadLine(folder + name + "/scope");
+        if (!scope.empty() && scope != "System") continue;
         std::string capacity = ReadLine(folder + name + "/capacity");
         if (capacity.empty()) continue;
         long percent = std::strtol(capacity.c_str(), nullptr, 10);

@@ -1,12 +1,15 @@
 // Runs the host's status sources on the window thread: a poll timer and a timer at each change
 // of the wall-clock minute, both timerfds watched by the message loop.
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/api/registry.h"
@@ -54,10 +57,64 @@ std::u16string MinuteText() {
 // slow bus cannot delay a program's first window.
 HostStatusValues modem = {};
 
+// The modem is asked on a thread of its own, since each bus call may take its whole timeout; the
+// answer comes back to the window thread through an eventfd its loop watches.
+struct ModemQuery {
+    std::mutex lock;
+    std::thread thread;
+    bool running = false;
+    HostStatusValues answer = {};
+    int doneFd = -1;
+};
+ModemQuery modemQuery;
+
+void Poll(bool askModem);
+
+void JoinModemQuery() {
+    if (modemQuery.thread.joinable()) modemQuery.thread.join();
+}
+
+void OnModemAnswer(int fd, void*) {
+    uint64_t count = 0;
+    while (read(fd, &count, sizeof count) > 0) {
+    }
+    JoinModemQuery();
+    {
+        std::lock_guard<std::mutex> guard(modemQuery.lock);
+        modem = modemQuery.answer;
+    }
+    modemQuery.running = false;
+    Poll(false);
+}
+
+void AskModem() {
+    if (modemQuery.running) return;  // the last question is still out
+    if (modemQuery.doneFd < 0) {
+        modemQuery.doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (modemQuery.doneFd < 0) return;
+        // A program that ends while the bus is asked waits for the answer (a fraction of a second).
+        std::atexit(JoinModemQuery);
+    }
+    HostWatchFd(modemQuery.doneFd, OnModemAnswer, nullptr);
+    JoinModemQuery();
+    modemQuery.running = true;
+    modemQuery.thread = std::thread([] {
+        HostStatusValues values = {};
+        HostReadModemValues(&values);
+        {
+            std::lock_guard<std::mutex> guard(modemQuery.lock);
+            modemQuery.answer = values;
+        }
+        uint64_t one = 1;
+        if (write(modemQuery.doneFd, &one, sizeof one) < 0) {
+        }
+    });
+}
+
 void Poll(bool askModem) {
     HostStatusValues values;
     HostReadStatusValues("/sys", &values);
-    if (askModem) HostReadModemValues(&modem);
+    if (askModem) AskModem();
     values.signalRaw = modem.signalRaw;
     values.operatorName = modem.operatorName;
     HostWriteStatusValues(values, MinuteText());
@@ -100,3 +157,5 @@ void HostStartStateSources() {
     // The values are in the hive before the caller's first read.
     Poll(false);
 }
+
+void HostPollStateSourcesNow() { Poll(true); }
