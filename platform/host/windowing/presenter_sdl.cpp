@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/internal/display.h"
@@ -36,9 +38,22 @@ struct SdlPresenter {
     std::atomic<bool> stop{false};
     int controlPipe[2] = {-1, -1};
     int lastMinute = -1;
+    std::u16string title;  // as last given to the window
 };
 
 SdlPresenter sdl;
+
+// Neither program takes text, yet X's input method reads the locale's whole compose table when
+// SDL opens it: an empty table for our own process only (the programs we start keep theirs).
+bool InitVideo() {
+    const char* kept = std::getenv("XCOMPOSEFILE");
+    std::string previous = kept ? kept : "";
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (kept) setenv("XCOMPOSEFILE", previous.c_str(), 1);
+    else unsetenv("XCOMPOSEFILE");
+    return ok;
+}
 
 bool Open() {
     if (sdl.window) return true;
@@ -47,7 +62,7 @@ bool Open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!InitVideo()) {
         std::fprintf(stderr, "tarvel: no display (%s); running headless\n", SDL_GetError());
         sdl.failed = true;
         HostPresenterFallBack();
@@ -89,8 +104,6 @@ bool Open() {
     }
     sdl.thread = std::this_thread::get_id();
     sdl.wakeEvent = SDL_RegisterEvents(1);
-    sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    sdl.wait = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     if (hostWindowing.cursor) HostPresenterSetCursor(hostWindowing.cursor);
     HostMarkScreenDirty();
     return true;
@@ -277,7 +290,10 @@ void Present() {
     hostWindowing.screenDirty = false;
     HWND active = hostWindowing.active;
     if (HostWindow* window = HostFindWindow(active)) {
-        if (!window->title.empty()) SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
+        if (!window->title.empty() && window->title != sdl.title) {
+            sdl.title = window->title;
+            SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
+        }
     }
     const std::vector<uint32_t>& screen = HostComposeScreen();
     sdl.drawing->draw(sdl.window, screen.data(), HostScreenWidth(), HostScreenHeight(), &sdl.placement);
@@ -335,7 +351,10 @@ void ShowCursorOf(HCURSOR cursor) {
     if (!sdl.window) return;
     // No cursor (the end of a wait) is the arrow again: a desktop pointer never disappears.
     bool waiting = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
-    SDL_SetCursor(waiting ? sdl.wait : sdl.arrow);
+    // Made when first shown: the wait cursor's theme file alone is megabytes to read.
+    SDL_Cursor*& shown = waiting ? sdl.wait : sdl.arrow;
+    if (!shown) shown = SDL_CreateSystemCursor(waiting ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+    if (shown) SDL_SetCursor(shown);
 }
 
 bool ShowBox(const std::string& caption, const std::string& text) {
