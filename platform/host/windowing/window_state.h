@@ -103,13 +103,12 @@ struct HostWindowing {
 // Defined in window_table.cpp; no other module reaches it (a test reads the objects' symbols).
 extern HostWindowing hostWindowing;
 
+// What other modules use is in internal/windowing.h; these are for this folder's files.
 // ---- windows (window_table.cpp) -----------------------------------------------------------------
 HostWindow* HostFindWindow(HWND window);
 HostMessageQueue* HostQueueOfThisThread();
 std::u16string HostUpperName(const WCHAR* name);
 void HostWakeQueue(HostMessageQueue* queue);
-// Drops every window, class and queued message without calling any window procedure.
-void HostResetWindows();
 // Top-level windows that are shown and not minimized, bottom first.
 std::vector<HostWindow*> HostWindowsInZOrder();
 void HostResizeSurface(HostWindow* window, int width, int height);
@@ -122,13 +121,10 @@ bool HostNextMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool
 long HostTimeToNextTimer(HostMessageQueue* queue);
 // Fires the earliest due timer of this thread (dispatches its WM_TIMER). False when none is due.
 bool HostFireDueTimer(HostMessageQueue* queue);
-void HostPostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool HostDispatchSent(HostMessageQueue* queue);
 void HostQueueSent(HostWindow* window, HostSentMessage sent);
 
 // ---- placement and activation (placement.cpp) --------------------------------------------------
-void HostActivate(HWND window, bool byOtherProcess);
-void HostDeactivateForOtherProgram();
 RECT HostWorkArea();
 int HostBarHeight();
 
