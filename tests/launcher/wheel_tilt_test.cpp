@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "launcher_harness.h"
+#include "platform/host/input/input.h"
 #include "platform/host/testing.h"
 #include "tests/support/temp_device.h"
 #include "Tarvel/interaction/list_geometry.h"
@@ -103,6 +105,38 @@ TEST_F(WheelTiltTest, TheWheelIsOpenedForTheWindowAndStepsTheSelection) {
     EXPECT_EQ(selectedIndex, 1);
     DestroyWindow(window);
     EXPECT_EQ(WheelCalls(), "open 1, mode 4, mode 5, close 5, close 4");
+}
+
+// Our own wheel library: the host's mouse wheel over the window, in whole notches or in the
+// fractions of a touchpad, one step a notch.
+TEST_F(WheelTiltTest, OurWheelLibraryStepsOnceANotch) {
+    struct Row {
+        const char* name;
+        std::vector<int> deltas;  // 120 a notch, away from the user when positive
+        LONG selected;
+    } rows[] = {
+        {"three notches towards you", {-120, -120, -120}, 2},
+        {"thirds of a notch add up", {-40, -40, -40, -40}, 0},
+        {"a long turn is two notches and a half", {-300, -60}, 2},
+        {"turning back forgets the half", {-240, -60, 120}, 0},
+    };
+    std::filesystem::create_directories(device.Path("Windows"));
+    std::filesystem::copy_file(std::string(TARVEL_BIN_DIR) + "/HTCAPI.dll", device.Path("Windows/HTCAPI.dll"),
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostStartTest(device.root());
+        Start();
+        EXPECT_EQ(HostMessageBoxCount(), 0u);
+        for (int delta : row.deltas) {
+            HostInjectWheel(120, 160, delta);
+            HostPumpMessages();
+        }
+        EXPECT_EQ(selectedIndex, row.selected);
+        DestroyWindow(window);
+        window = nullptr;
+        HostPumpMessages();
+    }
 }
 
 TEST_F(WheelTiltTest, ALibraryWithoutOneEntryPointShowsOneMessage) {
