@@ -18,6 +18,8 @@ void HostStylusDown(int x, int y);
 void HostStylusMove(int x, int y);
 void HostStylusUp(int x, int y);
 void HostKey(unsigned virtualKey, bool repeat = false);
+// The mouse wheel over a point: 120 a notch, away from the user when positive.
+void HostWheel(int x, int y, int delta);
 // The screen as shown (host bars included): 0x00RRGGBB pixels.
 uint32_t HostScreenPixel(int x, int y);
 // A WM_QUIT that HostPumpMessages or HostAdvance took from the queue (until the next start).

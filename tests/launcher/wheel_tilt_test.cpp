@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "launcher_harness.h"
-#include "platform/host/input/input.h"
 #include "platform/host/testing.h"
 #include "tests/support/temp_device.h"
 #include "Tarvel/interaction/list_geometry.h"
@@ -129,7 +128,7 @@ TEST_F(WheelTiltTest, OurWheelLibraryStepsOnceANotch) {
         Start();
         EXPECT_EQ(HostMessageBoxCount(), 0u);
         for (int delta : row.deltas) {
-            HostInjectWheel(120, 160, delta);
+            HostWheel(120, 160, delta);
             HostPumpMessages();
         }
         EXPECT_EQ(selectedIndex, row.selected);

@@ -68,6 +68,8 @@ void HostStylusDown(int x, int y) { HostInjectStylus(HostStylusAction::Down, x, 
 void HostStylusMove(int x, int y) { HostInjectStylus(HostStylusAction::Move, x, y); }
 void HostStylusUp(int x, int y) { HostInjectStylus(HostStylusAction::Up, x, y); }
 
+void HostWheel(int x, int y, int delta) { HostInjectWheel(x, y, delta); }
+
 void HostKey(unsigned virtualKey, bool repeat) {
     HostInjectKey(virtualKey, true, repeat);
     HostInjectKey(virtualKey, false, false);
