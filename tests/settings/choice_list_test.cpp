@@ -208,6 +208,9 @@ TEST_F(DownloadPages, OpenOnlyOnceABaseAddressIsSetAndLeaveTheValue) {
     TapDownloadEntry(3);
     Store("DownloadAddress", u"https://example.org/tarvel?get=skins");
     TapDownloadEntry(3);
+    // Each opener runs on its own: the next tap waits for the first one's line, so that the two
+    // lines cannot come in the other order.
+    ASSERT_NE(Opened(1), "<not opened>");
     TapDownloadEntry(4);
     std::string langid = std::to_string(GetUserDefaultUILanguage());
     // The tap without a base address opened nothing: the first line is the second tap's.
