@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/virtual_display.h"
 #include "platform/host/internal/device.h"
 #include "win32.h"
 #include "shared/settings/settings_store.h"
@@ -469,35 +470,6 @@ void BM_FlingTicks(benchmark::State& state) {
     state.counters["longest_gap_ms"] = longest;
 }
 
-// An X server for the window runs when the machine has no display; ended with the benchmarks.
-// Xvfb picks a free display and names it on a pipe once it accepts clients.
-struct VirtualDisplay {
-    pid_t pid = -1;
-    VirtualDisplay() {
-        if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != 0) {
-            displayForWindows = display;
-            return;
-        }
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x800x24", "-nolisten", "tcp",
-                              nullptr};
-        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-        close(ready[1]);
-        char number[16] = {};
-        ssize_t got = pid > 0 ? read(ready[0], number, sizeof(number) - 1) : -1;
-        close(ready[0]);
-        if (got > 0) displayForWindows = ":" + std::to_string(std::atoi(number));
-    }
-    ~VirtualDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 // ---- ratios -------------------------------------------------------------------------------------
 
 // Prints as the console does and keeps each benchmark's time per iteration and counters, by the
@@ -577,6 +549,7 @@ BENCHMARK(BM_FlingTicks)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     VirtualDisplay display;
+    displayForWindows = display.name;
     Device();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

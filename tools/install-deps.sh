@@ -10,6 +10,7 @@ run_packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libglib2.0-dev libharfbuzz-dev libfribidi-dev
   fonts-wine fonts-dejavu-core
   libdbus-1-3
+  libegl-mesa0 libgl1-mesa-dri
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales
@@ -17,6 +18,7 @@ test_packages=(
   fonts-lohit-deva fonts-vlgothic fonts-symbola
   g++-mingw-w64-x86-64
   xvfb xauth xdotool
+  weston libweston-10-dev x11-apps
   dbus-daemon
   file desktop-file-utils appstream lintian
   wine wine64

@@ -24,20 +24,8 @@ const int LIST_TOP = 40;
 const int LIST_BOTTOM = 280;
 const int ROW = 36;
 
-// How far the list of later lies below that of earlier in content offsets: the shift s for which
-// every list row y of later shows what row y + s of earlier shows, over at least two rows' height.
-// The smallest such shift wins; INT32_MIN when none fits.
 int ListShift(const Picture& earlier, const Picture& later) {
-    int best = INT32_MIN;
-    for (int magnitude = 0; magnitude <= LIST_BOTTOM - LIST_TOP - 2 * ROW; ++magnitude) {
-        for (int s : {magnitude, -magnitude}) {
-            int from = std::max(LIST_TOP, LIST_TOP - s), to = std::min(LIST_BOTTOM, LIST_BOTTOM - s);
-            bool all = true;
-            for (int y = from; y < to && all; ++y) all = later.RowsEqual(y, earlier, y + s);
-            if (all) return s;
-        }
-    }
-    return best;
+    return ListShift(earlier, later, LIST_TOP, LIST_BOTTOM, 2 * ROW);
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }

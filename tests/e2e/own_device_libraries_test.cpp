@@ -2,11 +2,7 @@
 // of its own, driven with xdotool) is the navigation wheel, and the accelerometer of an IIO tree
 // that the test tilts while the launcher runs is the tilt sensor.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/displays.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,42 +35,6 @@ bool RowsEqual(const Picture& a, const Picture& b, int from, int to) {
     }
     return true;
 }
-
-// An X server of the test's own, on the display it picked.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                              nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd ready = {fds[0], POLLIN, 0};
-        while (poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 class OwnDeviceLibraryTest : public ::testing::Test {
 protected:
@@ -114,7 +73,8 @@ protected:
 // Three notches towards the user over the window step the selection as three DOWN keys do.
 TEST_F(OwnDeviceLibraryTest, WheelNotchesTowardsTheUserAreDownKeys) {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    XServer x;
+    // A screen of the device's size, which the launcher covers at zoom 1 without a window manager.
+    XServer x(240, 320);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     struct Row {
         const char* name;

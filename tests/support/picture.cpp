@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 
 uint32_t Picture::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
@@ -37,4 +38,16 @@ Picture ReadPicture(const std::string& path) {
     Picture picture;
     ReadPicture(path, &picture);
     return picture;
+}
+
+int ListShift(const Picture& earlier, const Picture& later, int listTop, int listBottom, int overlap) {
+    for (int magnitude = 0; magnitude <= listBottom - listTop - overlap; ++magnitude) {
+        for (int s : {magnitude, -magnitude}) {
+            int from = std::max(listTop, listTop - s), to = std::min(listBottom, listBottom - s);
+            bool all = true;
+            for (int y = from; y < to && all; ++y) all = later.RowsEqual(y, earlier, y + s);
+            if (all) return s;
+        }
+    }
+    return INT32_MIN;
 }

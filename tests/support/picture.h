@@ -16,3 +16,8 @@ struct Picture {
 // False, leaving the picture empty, when the file cannot be read as a PNG.
 bool ReadPicture(const std::string& path, Picture* picture);
 Picture ReadPicture(const std::string& path);
+
+// How far the list of later lies below that of earlier in content offsets: the shift s for which
+// every list row y (listTop to listBottom) of later shows what row y + s of earlier shows, over at
+// least `overlap` rows. The smallest such shift wins; INT32_MIN when none fits.
+int ListShift(const Picture& earlier, const Picture& later, int listTop, int listBottom, int overlap);

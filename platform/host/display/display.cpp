@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/host/internal/display.h"
@@ -16,6 +17,8 @@ const int MIN_SHORTER_SIDE = 120;
 struct Screen {
     std::once_flag read;
     bool set = false;
+    bool asked = false;  // TARVEL_SCREEN names a size: this one
+    int askedWidth = 0, askedHeight = 0;
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
 };
@@ -36,16 +39,18 @@ int ReadSide(const char** text) {
 
 void ReadEnvironment() {
     const char* text = std::getenv("TARVEL_SCREEN");
-    if (screen.set || !text || !*text) return;
+    if (screen.set || !text || !*text || std::strcmp(text, "auto") == 0) return;
     int width, height;
     if (!HostParseScreen(text, &width, &height)) {
-        std::fprintf(stderr, "TARVEL_SCREEN=%s is no size like %dx%d (each side %d to %d, the shorter at least %d); using %dx%d\n",
-                     text, DEFAULT_WIDTH, DEFAULT_HEIGHT, MIN_SIDE, MAX_SIDE, MIN_SHORTER_SIDE, DEFAULT_WIDTH,
-                     DEFAULT_HEIGHT);
+        std::fprintf(stderr, "TARVEL_SCREEN=%s is neither auto nor a size like %dx%d (each side %d to %d, the shorter at least %d); using auto\n",
+                     text, DEFAULT_WIDTH, DEFAULT_HEIGHT, MIN_SIDE, MAX_SIDE, MIN_SHORTER_SIDE);
         return;
     }
     screen.width = width;
     screen.height = height;
+    screen.asked = true;
+    screen.askedWidth = width;
+    screen.askedHeight = height;
 }
 
 }  // namespace
@@ -90,8 +95,16 @@ void HostSetScreenSize(int width, int height) {
     screen.set = true;
 }
 
+bool HostAskedScreenSize(int* width, int* height) {
+    std::call_once(screen.read, ReadEnvironment);
+    if (!screen.asked) return false;
+    *width = screen.askedWidth;
+    *height = screen.askedHeight;
+    return true;
+}
+
 int HostDisplayUnit() {
     int width, height;
     HostScreenSize(&width, &height);
-    return std::max((std::min(width, height) + 120) / 240, 1);
+    return HostDisplayScale(width, height);
 }

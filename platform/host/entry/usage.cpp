@@ -26,8 +26,8 @@ const ProgramUsage PROGRAM_USAGES[] = {
 const char VARIABLES[] =
     "Variables:\n"
     "  TARVEL_DEVICE    host folder that is the device's \\ (default $XDG_DATA_HOME/tarvel/device)\n"
-    "  TARVEL_SCREEN    screen size WxH (default 240x320)\n"
-    "  TARVEL_VIDEO     headless or sdl (default sdl)\n"
+    "  TARVEL_SCREEN    auto (the default: fits the display) or a screen size WxH\n"
+    "  TARVEL_VIDEO     headless, sdl or sdl-renderer (default sdl)\n"
     "  TARVEL_SCRIPT    file of scripted input; the clock is then virtual\n"
     "  TARVEL_CODEPAGE  ANSI code page of language files (default 1252)\n"
     "  TARVEL_STATE     registry or host: where the status values come from\n";

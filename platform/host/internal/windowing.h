@@ -93,6 +93,20 @@ bool HostChoosePresenter(const std::string& name);
 std::string HostPresenterNames();
 void HostClosePresenter();
 
+// What the chosen presenter finds at start: no display, a display that shows nobody anything
+// (SDL's offscreen and dummy drivers), or a real one.
+enum class HostDisplayKind { None, Invisible, Real };
+struct HostScreenChoice;
+// Opens the display at start and sizes the device screen from it by HostChooseScreen (askedWidth
+// x askedHeight, 0 x 0 for auto); *why says what is missing when there is no display.
+HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
+// A presenter that finds no display hands over to the headless one.
+void HostPresenterFallBack();
+// A program without a display that may not run headless: its first top-level window is refused
+// with this message on standard error and the program exits with 1, before any other program can
+// find it. A second copy still finds the first and hands it its command line.
+void HostRefuseWindows(const std::string& message);
+
 // ---- for tests ----------------------------------------------------------------------------------
 
 // Drops every window, class and queued message without calling any window procedure.

@@ -39,6 +39,31 @@ RECT HostWorkArea() {
     return area;
 }
 
+void HostResizeScreen(int width, int height) {
+    RECT oldScreen{0, 0, HostScreenWidth(), HostScreenHeight()};
+    RECT oldWork = HostWorkArea();
+    HostSetScreenSize(width, height);
+    HostMarkScreenDirty();
+    RECT newScreen{0, 0, width, height};
+    RECT newWork = HostWorkArea();
+    std::vector<HWND> filling;
+    std::vector<RECT> places;
+    {
+        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+        for (auto& [value, window] : hostWindowing.windows) {
+            if (window->destroying || (window->style & WS_CHILD) || !OursOnThisThread(window.get())) continue;
+            if (EqualRect(&window->rect, &oldScreen)) places.push_back(newScreen);
+            else if (EqualRect(&window->rect, &oldWork)) places.push_back(newWork);
+            else continue;
+            filling.push_back(window->handle);
+        }
+    }
+    for (size_t i = 0; i < filling.size(); ++i) {
+        const RECT& r = places[i];
+        MoveWindow(filling[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
 void HostActivate(HWND handle, bool byOtherProcess) {
     HWND previous;
     {

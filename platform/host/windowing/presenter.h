@@ -6,12 +6,16 @@
 #include <string>
 
 #include "platform/host/api/types.h"
+#include "platform/host/internal/display.h"
 #include "platform/host/internal/windowing.h"
 
 struct HostPresenter {
     const char* name;  // as TARVEL_VIDEO names it
     // Called once when the backend is chosen.
     void (*start)();
+    // Opens the display at start and sizes the device screen from it (askedWidth x askedHeight,
+    // 0 x 0 for auto) by HostChooseScreen; *why says what is missing when there is no display.
+    HostDisplayKind (*openDisplay)(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
     // Shows the screen when something changed.
     void (*present)();
     // True on the thread whose message loop waits through the presenter (its display is open).
@@ -33,10 +37,11 @@ struct HostPresenter {
 // The backends (presenter_*.cpp), listed where the backend is chosen (presenters.cpp).
 const HostPresenter* HostHeadlessPresenter();
 const HostPresenter* HostSdlSurfacePresenter();
+const HostPresenter* HostSdlRendererPresenter();
 
-// Choosing one: HostChoosePresenter, HostPresenterNames (internal/windowing.h).
-// A backend that finds no display hands over to the headless one.
-void HostPresenterFallBack();
+// Choosing one, opening its display, falling back and refusing windows: internal/windowing.h.
+// The first top-level window of a program whose windows are refused ends it (window_table.cpp).
+void HostEndIfWindowsRefused();
 
 // The chosen backend's calls.
 void HostPresent();

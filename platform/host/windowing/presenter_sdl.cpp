@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/api/kernel.h"
@@ -23,8 +24,18 @@ struct SdlPresenter {
     SDL_Window* window = nullptr;
     bool failed = false;
     std::thread::id thread;
+    bool videoUp = false;
+    std::vector<const HostSdlDrawing*> drawings;  // tried in order; the first that opens draws
     const HostSdlDrawing* drawing = nullptr;
     HostSdlPlacement placement;
+    HostScreenChoice choice{HOST_DEVICE_WIDTH, HOST_DEVICE_HEIGHT, 1, false, false};
+    // The device screen follows the window's size (a window, or an output covered at zoom 1).
+    bool screenFollowsWindow = true;
+    // An X display without a window manager: a window cannot step aside there.
+    bool unmanagedX11 = false;
+    bool pointerHidden = false;
+    bool restorePending = false;
+    bool placedByManager = false;
     Uint32 wakeEvent = 0;
     SDL_FingerID finger = 0;
     bool fingerDown = false;
@@ -55,14 +66,86 @@ bool InitVideo() {
     return ok;
 }
 
-bool Open() {
-    if (sdl.window) return true;
-    if (sdl.failed || !sdl.drawing) return false;
-    // The default OpenGL probe of the window surface costs tens of milliseconds and of megabytes.
+bool StartVideo() {
+    if (sdl.videoUp) return true;
+    // The default OpenGL probe of the window surface costs tens of milliseconds and of megabytes;
+    // a driver without a surface then draws through a renderer instead.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (!InitVideo()) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Under Wayland our window always covers the output: no decorations, and none of libdecor's
+    // fallback, whose callbacks crash SDL 2.26 when no decoration plugin is installed.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    sdl.videoUp = InitVideo();
+    return sdl.videoUp;
+}
+
+HostDisplayKind OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
+    bool asked = askedWidth > 0 && askedHeight > 0;
+    *choice = HostScreenChoice{asked ? askedWidth : HOST_DEVICE_WIDTH, asked ? askedHeight : HOST_DEVICE_HEIGHT, 1,
+                               false, false};
+    if (!StartVideo()) {
+        *why = SDL_GetError();
+        return HostDisplayKind::None;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    SDL_Rect usable{0, 0, desktop.w, desktop.h};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
+    bool invisible = name == "offscreen" || name == "dummy";
+    // Only an X display can be managed; Wayland's compositor and a bare framebuffer place windows as they like.
+    bool managed = invisible || (name == "x11" && HostX11HasWindowManager());
+    sdl.unmanagedX11 = name == "x11" && !managed;
+    HostDisplayOffer offer{desktop.w, desktop.h, usable.w, usable.h, managed};
+    *choice = HostChooseScreen(offer, askedWidth, askedHeight);
+    sdl.choice = *choice;
+    sdl.placement = HostSdlPlacement{choice->zoom, 0, 0};
+    sdl.screenFollowsWindow = !choice->coverOutput || !asked || choice->replaced;
+    if (invisible) {
+        *why = "SDL's " + name + " video driver shows nothing";
+        return HostDisplayKind::Invisible;
+    }
+    return HostDisplayKind::Real;
+}
+
+// A window whose frame the manager put partly outside the work area goes into its middle.
+void KeepFramedInWorkArea(int left, int top, int right, int bottom, const SDL_Rect& usable) {
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(sdl.window, &x, &y);
+    SDL_GetWindowSize(sdl.window, &width, &height);
+    if (x - left < usable.x || y - top < usable.y || x + width + right > usable.x + usable.w ||
+        y + height + bottom > usable.y + usable.h) {
+        SDL_SetWindowPosition(sdl.window, usable.x + left + std::max(0, usable.w - left - right - width) / 2,
+                              usable.y + top + std::max(0, usable.h - top - bottom - height) / 2);
+    }
+}
+
+// The window manager's frame comes on top of the zoomed screen, and the manager places the window
+// as it likes: a zoom at which the framed window would not fit the work area whole is lowered,
+// and a window that the manager put partly outside is moved into the middle of it.
+void FitFrameInWorkArea() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_Rect usable{};
+    if (SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right) != 0 ||
+        SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return;
+    HostDisplayOffer framed{usable.w, usable.h, usable.w - left - right, usable.h - top - bottom, true};
+    int sw = HostScreenWidth(), sh = HostScreenHeight();
+    HostScreenChoice choice = HostChooseScreen(framed, sw, sh);
+    if (!choice.replaced && choice.zoom < sdl.placement.zoom) {
+        sdl.placement.zoom = sdl.choice.zoom = choice.zoom;
+        SDL_SetWindowSize(sdl.window, sw * choice.zoom, sh * choice.zoom);
+    }
+    KeepFramedInWorkArea(left, top, right, bottom, usable);
+}
+
+bool Open() {
+    if (sdl.window) return true;
+    if (sdl.failed || sdl.drawings.empty()) return false;
+    if (!StartVideo()) {
         std::fprintf(stderr, "tarvel: no display (%s); running headless\n", SDL_GetError());
         sdl.failed = true;
         HostPresenterFallBack();
@@ -70,37 +153,44 @@ bool Open() {
     }
     int sw, sh;
     HostScreenSize(&sw, &sh);
-    SDL_DisplayMode desktop{};
-    SDL_Rect usable{0, 0, sw, sh};
-    SDL_GetDesktopDisplayMode(0, &desktop);
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
-    bool handheld = desktop.w > 0 && desktop.w <= sw && desktop.h <= sh;
     Uint32 flags = SDL_WINDOW_SHOWN;
-    int width = sw, height = sh;
-    if (handheld) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int width = sw * sdl.placement.zoom, height = sh * sdl.placement.zoom;
+    if (sdl.choice.coverOutput) {
+        SDL_DisplayMode desktop{};
+        SDL_GetDesktopDisplayMode(0, &desktop);
+        // Without a window manager nobody would honour a full-screen request: the window is put there.
+        if (sdl.unmanagedX11) {
+            flags |= SDL_WINDOW_BORDERLESS;
+            x = y = 0;
+            width = desktop.w;
+            height = desktop.h;
+        } else {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
     } else {
-        int fit = static_cast<int>(std::min(usable.w * 0.85 / sw, usable.h * 0.85 / sh));
-        sdl.placement.zoom = std::max(fit, 1);
-        width = sw * sdl.placement.zoom;
-        height = sh * sdl.placement.zoom;
+        flags |= SDL_WINDOW_RESIZABLE;
     }
-    sdl.window = SDL_CreateWindow("Tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    sdl.window = SDL_CreateWindow("Tarvel", x, y, width, height, flags);
     if (!sdl.window) {
-        std::fprintf(stderr, "tarvel: cannot open a window (%s); running headless\n", SDL_GetError());
-        SDL_Quit();
-        sdl.failed = true;
-        HostPresenterFallBack();
-        return false;
+        std::fprintf(stderr, "tarvel: cannot open a window (%s)\n", SDL_GetError());
+        std::exit(1);
     }
-    if (!sdl.drawing->open(sdl.window)) {
-        std::fprintf(stderr, "tarvel: cannot draw in the window (%s); running headless\n", SDL_GetError());
-        SDL_DestroyWindow(sdl.window);
-        sdl.window = nullptr;
-        SDL_Quit();
-        sdl.failed = true;
-        HostPresenterFallBack();
-        return false;
+    if (!sdl.choice.coverOutput) FitFrameInWorkArea();
+    std::string reasons;
+    for (const HostSdlDrawing* drawing : sdl.drawings) {
+        if (drawing->open(sdl.window)) {
+            sdl.drawing = drawing;
+            break;
+        }
+        const char* error = SDL_GetError();
+        reasons += std::string(reasons.empty() ? "" : "; ") + drawing->name + ": " + (*error ? error : "unavailable");
+    }
+    if (!sdl.drawing) {
+        // Drawing nothing in silence would leave a window that never shows.
+        std::fprintf(stderr, "tarvel: cannot present on the %s display (%s)\n", SDL_GetCurrentVideoDriver(),
+                     reasons.c_str());
+        std::exit(1);
     }
     sdl.thread = std::this_thread::get_id();
     sdl.wakeEvent = SDL_RegisterEvents(1);
@@ -161,16 +251,42 @@ void Regain() {
     else HostActivate(window->handle, true);
 }
 
+// The window's client area changed: the device screen follows it, whole device pixels at the same
+// zoom, and our windows that filled the screen or its work area fill the new one.
+void FollowWindowSize(int width, int height) {
+    if (!sdl.screenFollowsWindow || width <= 0 || height <= 0) return;
+    int sw, sh;
+    HostScreenAfterResize(width, height, sdl.placement.zoom, &sw, &sh);
+    if (sw == HostScreenWidth() && sh == HostScreenHeight()) return;
+    HostResizeScreen(sw, sh);
+}
+
+// A touch panel needs no pointer: hidden at the first touch until a mouse moves.
+void NotePointing(bool touch) {
+    if (touch == sdl.pointerHidden) return;
+    sdl.pointerHidden = touch;
+    SDL_ShowCursor(touch ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// A press on our window while every window of ours is minimised brings the last one back: the
+// compositor may show a window that it was asked to minimise.
+void RegainOnPress() {
+    if (HostWindowsInZOrder().empty()) Regain();
+}
+
 void HandleEvent(const SDL_Event& event) {
     int x, y;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
+        RegainOnPress();
         ToScreen(event.button.x, event.button.y, &x, &y);
         HostDeliverStylus(HostStylusAction::Down, x, y);
         break;
     case SDL_MOUSEMOTION:
-        if (!(event.motion.state & SDL_BUTTON_LMASK) || event.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+        NotePointing(false);
+        if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
         ToScreen(event.motion.x, event.motion.y, &x, &y);
         HostDeliverStylus(HostStylusAction::Move, x, y);
         break;
@@ -182,9 +298,11 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
+        NotePointing(true);
         // One finger is the stylus; others are ignored until it lifts.
         if (event.type == SDL_FINGERDOWN) {
             if (sdl.fingerDown) break;
+            RegainOnPress();
             sdl.fingerDown = true;
             sdl.finger = event.tfinger.fingerId;
         } else if (!sdl.fingerDown || event.tfinger.fingerId != sdl.finger) {
@@ -224,8 +342,18 @@ void HandleEvent(const SDL_Event& event) {
             Regain();
             HostMarkScreenDirty();
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FollowWindowSize(event.window.data1, event.window.data2);
+            HostMarkScreenDirty();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            // Where the manager first put the window; later moves are the user's.
+            if (!sdl.placedByManager && !sdl.choice.coverOutput) {
+                sdl.placedByManager = true;
+                FitFrameInWorkArea();
+            }
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
             HostMarkScreenDirty();
             break;
         case SDL_WINDOWEVENT_CLOSE:
@@ -279,6 +407,10 @@ bool Active() { return OnPresenterThread(); }
 
 void Present() {
     if (!OnPresenterThread()) return;
+    if (sdl.restorePending) {
+        sdl.restorePending = false;
+        Regain();
+    }
     // The bars' clock changes once a minute.
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -338,6 +470,7 @@ void Close() {
     }
     if (sdl.window) {
         sdl.drawing->close();
+        sdl.drawing = nullptr;
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         if (sdl.arrow) SDL_FreeCursor(sdl.arrow);
@@ -364,7 +497,10 @@ bool ShowBox(const std::string& caption, const std::string& text) {
 }
 
 void Minimize() {
-    if (OnPresenterThread()) SDL_MinimizeWindow(sdl.window);
+    if (!OnPresenterThread()) return;
+    // Nothing would take the window's place but a dead picture: it is shown again.
+    if (sdl.unmanagedX11) sdl.restorePending = true;
+    else SDL_MinimizeWindow(sdl.window);
 }
 
 void Raise() {
@@ -380,13 +516,14 @@ void Raise() {
 }  // namespace
 
 HostPresenter HostSdlPresenter(const char* name, void (*start)()) {
-    return HostPresenter{name, start, Present, Active, PumpEvents, Wait, Close, ShowCursorOf, ShowBox, Minimize, Raise};
+    return HostPresenter{name,         start,   OpenDisplay, Present,  Active, PumpEvents, Wait,
+                         Close,        ShowCursorOf, ShowBox, Minimize, Raise};
 }
 
-void HostSdlUseDrawing(const HostSdlDrawing* drawing) { sdl.drawing = drawing; }
+void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings) { sdl.drawings = std::move(drawings); }
 
 void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement) {
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    if (!sdl.choice.coverOutput) return;
     placement->zoom = std::max(1, std::min(targetWidth / width, targetHeight / height));
     placement->offsetX = (targetWidth - width * placement->zoom) / 2;
     placement->offsetY = (targetHeight - height * placement->zoom) / 2;

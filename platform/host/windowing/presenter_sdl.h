@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/host/windowing/presenter.h"
 
@@ -17,6 +18,7 @@ struct HostSdlPlacement {
 };
 
 struct HostSdlDrawing {
+    const char* name;  // for a report of why it cannot draw
     // After the window is made. False when this way cannot draw there (the run goes headless).
     bool (*open)(SDL_Window* window);
     // Puts the screen (width x height pixels 0x00RRGGBB, top-down) into the window at placement.
@@ -26,9 +28,17 @@ struct HostSdlDrawing {
 };
 
 // A backend's table: the shared SDL window under the backend's name; its start calls
-// HostSdlUseDrawing with its way of drawing.
+// HostSdlUseDrawings with its ways of drawing, the first that can draw on the driver in use
+// drawing (none: the program says why and exits with 1).
 HostPresenter HostSdlPresenter(const char* name, void (*start)());
-void HostSdlUseDrawing(const HostSdlDrawing* drawing);
-// In a full-screen window of targetWidth x targetHeight pixels, the largest whole zoom of the
-// screen that fits, centred; a window of the zoomed size keeps its placement.
+void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings);
+// The ways: into the window's surface (fast, but not on every driver: none under Wayland without
+// OpenGL), and through an SDL renderer with a streaming texture.
+const HostSdlDrawing* HostSdlSurfaceDrawing();
+const HostSdlDrawing* HostSdlRendererDrawing();
+// In a window covering the output of targetWidth x targetHeight pixels, the largest whole zoom of
+// the screen that fits, centred; a window of the zoomed size keeps its placement.
 void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement);
+
+// Whether the X display of DISPLAY has a window manager (_NET_SUPPORTING_WM_CHECK on its root).
+bool HostX11HasWindowManager();

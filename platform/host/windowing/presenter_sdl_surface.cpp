@@ -1,5 +1,6 @@
-// The SDL window-surface presenter ("sdl"): the composed screen is copied, zoomed, into the
-// window's own surface (framebuffer acceleration off, so no OpenGL is loaded).
+// The SDL presenter ("sdl"): the composed screen is copied, zoomed, into the window's own surface
+// (framebuffer acceleration off, so no OpenGL is loaded) where the video driver gives one; where
+// it gives none (Wayland), the renderer draws.
 #include <algorithm>
 
 #include "platform/host/windowing/presenter_sdl.h"
@@ -40,11 +41,14 @@ void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, HostSdlPla
 
 void Close() {}
 
-const HostSdlDrawing SURFACE = {Open, Draw, Close};
+const HostSdlDrawing SURFACE = {"window surface", Open, Draw, Close};
 
-void Start() { HostSdlUseDrawing(&SURFACE); }
+// The surface where the driver has one, else the renderer.
+void Start() { HostSdlUseDrawings({&SURFACE, HostSdlRendererDrawing()}); }
 
 }  // namespace
+
+const HostSdlDrawing* HostSdlSurfaceDrawing() { return &SURFACE; }
 
 const HostPresenter* HostSdlSurfacePresenter() {
     static const HostPresenter table = HostSdlPresenter("sdl", Start);

@@ -1,14 +1,19 @@
 // The choice of presenter: a new backend is one file and one line of this table.
 #include "platform/host/windowing/presenter.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 const HostPresenter* (*const BACKENDS[])() = {
     HostHeadlessPresenter,
     HostSdlSurfacePresenter,
+    HostSdlRendererPresenter,
 };
 
 const HostPresenter* current = nullptr;
+std::string refusal;
 
 const HostPresenter& Current() {
     if (!current) current = HostHeadlessPresenter();
@@ -40,6 +45,17 @@ std::string HostPresenterNames() {
 
 void HostPresenterFallBack() { current = HostHeadlessPresenter(); }
 
+void HostRefuseWindows(const std::string& message) { refusal = message; }
+
+void HostEndIfWindowsRefused() {
+    if (refusal.empty()) return;
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    std::exit(1);
+}
+
+HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
+    return Current().openDisplay(askedWidth, askedHeight, choice, why);
+}
 void HostPresent() { Current().present(); }
 void HostPumpPresenterEvents() { Current().pumpEvents(); }
 bool HostPresenterWait(long timeoutMs) { return Current().wait(timeoutMs); }

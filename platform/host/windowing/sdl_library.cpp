@@ -68,6 +68,27 @@ FORWARD(Uint32, SDL_RegisterEvents, (int count), (count), static_cast<Uint32>(-1
 FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)
 FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
 FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)
+FORWARD(const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr)
+FORWARD(int, SDL_ShowCursor, (int toggle), (toggle), -1)
+FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags), (window, index, flags), nullptr)
+FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer), (void)0)
+FORWARD(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
+        (renderer, format, access, w, h), nullptr)
+FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture), (void)0)
+FORWARD(int, SDL_LockTexture, (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
+        (texture, rect, pixels, pitch), -1)
+FORWARD(void, SDL_UnlockTexture, (SDL_Texture * texture), (texture), (void)0)
+FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h), (renderer, w, h), -1)
+FORWARD(int, SDL_SetRenderDrawColor, (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a), (renderer, r, g, b, a), -1)
+FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), -1)
+FORWARD(int, SDL_RenderCopy, (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* target),
+        (renderer, texture, source, target), -1)
+FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer), (void)0)
+FORWARD(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left, int* bottom, int* right),
+        (window, top, left, bottom, right), -1)
+FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h), (void)0)
+FORWARD(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y), (void)0)
+FORWARD(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y), (void)0)
 FORWARD(int, SDL_ShowSimpleMessageBox, (Uint32 flags, const char* title, const char* message, SDL_Window* window),
         (flags, title, message, window), -1)
 

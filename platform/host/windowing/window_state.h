@@ -126,6 +126,9 @@ void HostQueueSent(HostWindow* window, HostSentMessage sent);
 
 // ---- placement and activation (placement.cpp) --------------------------------------------------
 RECT HostWorkArea();
+// The screen changed size under running programs (the user resized the window): windows that
+// filled the screen or its work area fill the new one, each told with WM_SIZE.
+void HostResizeScreen(int width, int height);
 int HostBarHeight();
 
 // ---- screen (screen.cpp) -----------------------------------------------------------------------

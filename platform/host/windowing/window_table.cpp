@@ -7,6 +7,7 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/kernel.h"
+#include "platform/host/windowing/presenter.h"
 #include "platform/host/windowing/window_state.h"
 
 HostWindowing hostWindowing;
@@ -157,6 +158,7 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     HostWindow* window;
+    if (!(style & WS_CHILD)) HostEndIfWindowsRefused();
     {
         std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
         auto found = hostWindowing.classes.find(HostUpperName(className));

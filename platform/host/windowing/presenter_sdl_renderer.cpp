@@ -1,0 +1,74 @@
+// The SDL renderer presenter ("sdl-renderer", and the "sdl" presenter's way where the video driver
+// gives a window no surface, as under Wayland): the composed screen goes into a streaming texture
+// that the renderer scales, by the whole zoom, into the window.
+#include <cstring>
+
+#include "platform/host/windowing/presenter_sdl.h"
+
+namespace {
+
+struct RendererDrawing {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+};
+
+RendererDrawing drawing;
+
+void DropTexture() {
+    if (drawing.texture) SDL_DestroyTexture(drawing.texture);
+    drawing.texture = nullptr;
+    drawing.textureWidth = drawing.textureHeight = 0;
+}
+
+bool Open(SDL_Window* window) {
+    drawing.renderer = SDL_CreateRenderer(window, -1, 0);
+    return drawing.renderer != nullptr;
+}
+
+void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, HostSdlPlacement* placement) {
+    if (!drawing.renderer) return;
+    if (!drawing.texture || drawing.textureWidth != sw || drawing.textureHeight != sh) {
+        DropTexture();
+        // 0x00RRGGBB as the screen holds it, the top byte ignored.
+        drawing.texture = SDL_CreateTexture(drawing.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, sw, sh);
+        if (!drawing.texture) return;
+        drawing.textureWidth = sw;
+        drawing.textureHeight = sh;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(drawing.texture, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < sh; ++y) {
+        std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, screen + static_cast<size_t>(y) * sw,
+                    sizeof(uint32_t) * sw);
+    }
+    SDL_UnlockTexture(drawing.texture);
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(drawing.renderer, &outputWidth, &outputHeight);
+    HostSdlFit(window, outputWidth, outputHeight, sw, sh, placement);
+    SDL_Rect target{placement->offsetX, placement->offsetY, sw * placement->zoom, sh * placement->zoom};
+    SDL_SetRenderDrawColor(drawing.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(drawing.renderer);
+    SDL_RenderCopy(drawing.renderer, drawing.texture, nullptr, &target);
+    SDL_RenderPresent(drawing.renderer);
+}
+
+void Close() {
+    DropTexture();
+    if (drawing.renderer) SDL_DestroyRenderer(drawing.renderer);
+    drawing.renderer = nullptr;
+}
+
+const HostSdlDrawing RENDERER = {"renderer", Open, Draw, Close};
+
+void Start() { HostSdlUseDrawings({&RENDERER}); }
+
+}  // namespace
+
+const HostSdlDrawing* HostSdlRendererDrawing() { return &RENDERER; }
+
+const HostPresenter* HostSdlRendererPresenter() {
+    static const HostPresenter table = HostSdlPresenter("sdl-renderer", Start);
+    return &table;
+}

@@ -1,0 +1,156 @@
+// The launcher on real display servers. Under weston (headless backend, pixman renderer, SDL's
+// Wayland driver, no X): its window shows in the compositor's own screenshot with what a headless
+// run draws, touches from the compositor's touchscreen switch a tab and fling the list, and the
+// pointer is hidden once the panel is touched. With no display at all a start says so and exits
+// with 1 holding nothing, while a second start still reaches a running copy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/displays.h"
+#include "tests/support/picture.h"
+#include "tests/support/process_run.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string PROGRAMS = "Windows/Start Menu/Programs/";
+// 480 x 640 with the status strip: strip 0-32 (its clock follows the host), list 80-560, tabs below.
+const int WIDTH = 480, HEIGHT = 640;
+const int BELOW_STATUS = 32;
+const int LIST_TOP = 80, LIST_BOTTOM = 560, ROW = 72;
+const int TAB_Y = 600;
+const int MULTIMEDIA_TAB_X = 144;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Whether two pictures of the screen agree below the status strip.
+bool SameBelowStatus(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
+    for (int y = BELOW_STATUS; y < a.height; ++y)
+        if (!a.RowsEqual(y, b, y)) return false;
+    return true;
+}
+
+std::vector<std::string> WithoutVideo(std::vector<std::string> environment) {
+    std::vector<std::string> kept;
+    for (const std::string& entry : environment) {
+        for (const char* name : {"TARVEL_VIDEO=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}) {
+            if (entry.rfind(name, 0) == 0) goto dropped;
+        }
+        kept.push_back(entry);
+    dropped:;
+    }
+    return kept;
+}
+
+class DisplayTest : public ::testing::Test {
+protected:
+    TempDevice device;
+    std::string tarvel;
+
+    void SetUp() override {
+        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
+        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
+        // A Multimedia list of many screens.
+        for (int i = 10; i < 40; ++i) {
+            std::string body = "\\Windows\\cprog.exe";
+            WriteHostFile(device.Path(PROGRAMS + "Multimedia/Clip " + std::to_string(i) + ".lnk"),
+                          std::to_string(body.size()) + "#" + body);
+        }
+    }
+    std::string Here(const std::string& name) { return device.parent() + "/" + name; }
+    // What a headless run of the same screen shows after the script's steps.
+    Picture Headless(const std::string& steps, const std::string& name) {
+        std::string script = WriteScript(device, name + ".txt", steps + "wait 1000\ncapture " + Here(name) + "\nquit\n");
+        EXPECT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script, "TARVEL_SCREEN=480x640"})), 0);
+        return ReadPicture(Here(name));
+    }
+    // The compositor's screenshots until one agrees with `expected`; the last taken.
+    static Picture ShotLike(const Compositor& compositor, const Picture& expected, int limitMs = 10000) {
+        auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+        Picture shot;
+        do {
+            shot = compositor.Screenshot();
+            if (SameBelowStatus(shot, expected)) break;
+            Pause(100);
+        } while (Clock::now() < end);
+        return shot;
+    }
+    // Screenshots until two in a row agree: the list has come to rest.
+    static Picture Settled(const Compositor& compositor) {
+        Picture previous = compositor.Screenshot();
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            Pause(150);
+            Picture next = compositor.Screenshot();
+            if (SameBelowStatus(previous, next)) return next;
+            previous = next;
+        }
+        return previous;
+    }
+    // A finger drawn from one height to another in steps `stepMs` apart, then lifted.
+    static void Stroke(const Compositor& compositor, int fromY, int toY, int steps, int stepMs) {
+        compositor.Seat("touch down 240 " + std::to_string(fromY));
+        for (int i = 1; i <= steps; ++i) {
+            Pause(stepMs);
+            compositor.Seat("touch move 240 " + std::to_string(fromY + (toY - fromY) * i / steps));
+        }
+        compositor.Seat("touch up");
+    }
+};
+
+TEST_F(DisplayTest, UnderWaylandTheWindowShowsAndTouchesSwitchATabAndFlingTheList) {
+    Picture applications = Headless("", "applications.png");
+    Picture multimedia = Headless("tap " + std::to_string(MULTIMEDIA_TAB_X) + " " + std::to_string(TAB_Y) + "\n",
+                                  "multimedia.png");
+    ASSERT_EQ(applications.width, WIDTH);
+
+    Compositor compositor(WIDTH, HEIGHT);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    // The compositor's runtime folder, where the programs of the device also meet, but no display.
+    std::vector<std::string> bare = WithoutVideo(compositor.Environment(DeviceEnvironment(device)));
+
+    // No display at all: said, exit 1, and nothing held that would stop the next start.
+    std::string errors = Here("nodisplay.err");
+    StartedProgram lost({tarvel}, bare, "", errors);
+    EXPECT_EQ(lost.WaitForExit(), 1);
+    EXPECT_NE(ReadHostFile(errors).find("no display"), std::string::npos) << ReadHostFile(errors);
+
+    StartedProgram shown({tarvel}, compositor.Environment(bare), "", Here("wayland.err"));
+    // The window covers the output, drawn as a headless run draws it. The pointer may still be
+    // over it: only rows below it are compared before the first touch.
+    Picture first = ShotLike(compositor, applications);
+    ASSERT_EQ(first.width, WIDTH) << compositor.Log();
+    int sameRows = 0;
+    for (int y = 200; y < HEIGHT; ++y) sameRows += first.RowsEqual(y, applications, y);
+    EXPECT_EQ(sameRows, HEIGHT - 200) << ReadHostFile(Here("wayland.err"));
+
+    // A second start without a display still hands its command line to the running copy.
+    EXPECT_EQ(RunProgram({tarvel}, bare), 16);
+
+    // A tap on the Multimedia tab: its page, and no pointer left over it.
+    compositor.Seat("pointer 100 100");
+    compositor.Seat("touch down " + std::to_string(MULTIMEDIA_TAB_X) + " " + std::to_string(TAB_Y));
+    compositor.Seat("touch up");
+    Picture switched = ShotLike(compositor, multimedia);
+    EXPECT_TRUE(SameBelowStatus(switched, multimedia)) << compositor.Log();
+
+    // A quick stroke of 100 pixels flings the list on, far past the finger's way.
+    Stroke(compositor, 420, 320, 4, 10);
+    Picture flung = Settled(compositor);
+    int shift = ListShift(switched, flung, LIST_TOP, LIST_BOTTOM, 2 * ROW);
+    EXPECT_FALSE(SameBelowStatus(switched, flung));
+    EXPECT_TRUE(shift == INT32_MIN || shift > 200) << shift;
+    EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+}
+
+}  // namespace

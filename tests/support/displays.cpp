@@ -1,0 +1,189 @@
+#include "tests/support/displays.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/process_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int START_MS = 10000;
+
+std::string TempFolder(const char* kind) {
+    std::string pattern = (fs::temp_directory_path() / (std::string("tarvel-") + kind + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    return pattern;
+}
+
+std::vector<std::string> Without(std::vector<std::string> environment, const std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (std::string& entry : environment) {
+        std::string name = entry.substr(0, entry.find('='));
+        bool dropped = false;
+        for (const std::string& drop : names) dropped = dropped || name == drop;
+        if (!dropped) kept.push_back(std::move(entry));
+    }
+    return kept;
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+int Shift(uint32_t mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// An X window dump of a 32-bit TrueColor screen, as xwd writes it: a big-endian header of 25
+// numbers, the window's name, the colour table, then the rows.
+Picture ReadWindowDump(const std::string& path) {
+    Picture picture;
+    std::string data = ReadHostFile(path);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (data.size() < 100) return picture;
+    auto field = [&](int index) { return BigEndian32(bytes + index * 4); };
+    uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
+    uint32_t masks[3] = {field(14), field(15), field(16)};
+    size_t start = headerSize + static_cast<size_t>(colors) * 12;
+    if (bitsPerPixel != 32 || data.size() < start + static_cast<size_t>(bytesPerLine) * height) return picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = bytes + start + static_cast<size_t>(y) * bytesPerLine + x * 4;
+            uint32_t value = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24)
+                                            : BigEndian32(p);
+            uint32_t rgb = 0;
+            for (int c = 0; c < 3; ++c) rgb = rgb << 8 | ((value & masks[c]) >> Shift(masks[c]) & 0xFF);
+            picture.pixels[static_cast<size_t>(y) * width + x] = rgb;
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+XServer::XServer(int width, int height) : folder_(TempFolder("x")) {
+    int fds[2];
+    if (folder_.empty() || pipe(fds) != 0) return;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    server_ = std::make_unique<StartedProgram>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
+                                 "0", screen, "-noreset"},
+        EnvironmentWith({}), "", folder_ + "/server.log");
+    close(fds[1]);
+    std::string number;
+    char c;
+    // The server writes its display number once it accepts clients.
+    pollfd ready = {fds[0], POLLIN, 0};
+    while (poll(&ready, 1, START_MS) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+}
+
+XServer::~XServer() {
+    server_.reset();
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> XServer::Environment(std::vector<std::string> environment) const {
+    environment = Without(std::move(environment), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    environment.push_back("DISPLAY=" + display_);
+    return environment;
+}
+
+Picture XServer::Screenshot() const {
+    std::string dump = folder_ + "/screen.xwd";
+    fs::remove(dump);
+    if (RunProgram({"/usr/bin/xwd", "-root", "-silent", "-display", display_, "-out", dump},
+                   EnvironmentWith({}), 10) != 0)
+        return Picture{};
+    return ReadWindowDump(dump);
+}
+
+Compositor::Compositor(int width, int height) : folder_(TempFolder("wayland")) {
+    if (folder_.empty()) return;
+    runtime_ = folder_ + "/runtime";
+    control_ = folder_ + "/seat";
+    mkdir(runtime_.c_str(), 0700);
+    if (mkfifo(control_.c_str(), 0600) != 0) return;
+    std::vector<std::string> environment =
+        Without(EnvironmentWith({}), {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"});
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime_);
+    environment.push_back("TARVEL_SEAT_CONTROL=" + control_);
+    server_ = std::make_unique<StartedProgram>(
+        std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
+                                 "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                                 "--shell=desktop-shell.so", "--socket=tarvel", "--idle-time=0",
+                                 // Lets weston-screenshooter take its shot.
+                                 "--debug", "--modules=" + BinPath("weston-test-seat.so")},
+        environment, folder_ + "/compositor.out", folder_ + "/compositor.log");
+    // Written to without blocking; the module keeps the FIFO open from its start.
+    controlFd_ = open(control_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
+    while (std::chrono::steady_clock::now() < deadline) {
+        // The shell's own client is up once its panel is drawn; a client started before may race it.
+        if (fs::exists(runtime_ + "/tarvel") && Log().find("weston-desktop-shell'") !=
+                                                     std::string::npos) {
+            started_ = true;
+            break;
+        }
+        if (server_->pid > 0 && server_->WaitForExit(0) != -1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+Compositor::~Compositor() {
+    server_.reset();
+    if (controlFd_ >= 0) close(controlFd_);
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+std::string Compositor::Log() const { return ReadHostFile(folder_ + "/compositor.log"); }
+
+std::vector<std::string> Compositor::Environment(std::vector<std::string> environment) const {
+    environment = Without(std::move(environment),
+                          {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"});
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime_);
+    environment.push_back("WAYLAND_DISPLAY=tarvel");
+    environment.push_back("SDL_VIDEODRIVER=wayland");
+    return environment;
+}
+
+Picture Compositor::Screenshot() const {
+    std::string shots = folder_ + "/shots";
+    std::error_code ignored;
+    fs::remove_all(shots, ignored);
+    fs::create_directories(shots);
+    std::string command = "cd '" + shots + "' && exec /usr/bin/weston-screenshooter";
+    if (RunProgram({"/bin/sh", "-c", command}, Environment(EnvironmentWith({})), 10) != 0) return Picture{};
+    for (const auto& entry : fs::directory_iterator(shots)) {
+        if (entry.path().extension() == ".png") return ReadPicture(entry.path().string());
+    }
+    return Picture{};
+}
+
+void Compositor::Seat(const std::string& line) const {
+    std::string text = line + "\n";
+    if (controlFd_ >= 0 && write(controlFd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+}

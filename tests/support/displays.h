@@ -1,0 +1,51 @@
+// Real display servers for the tests that need one: an X server without a window manager (Xvfb)
+// and a Wayland compositor (weston's headless backend with the pixman renderer and our own seat
+// module, which lets a test touch its screen). Each is ended, with what it started, at its end.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/picture.h"
+
+class StartedProgram;
+
+class XServer {
+public:
+    XServer(int width, int height);
+    ~XServer();
+    // ":N", empty when the server did not start within 10 s.
+    const std::string& display() const { return display_; }
+    // The environment of a program on this display: DISPLAY set, no Wayland.
+    std::vector<std::string> Environment(std::vector<std::string> environment) const;
+    // The whole X screen as the server holds it; empty when it cannot be read.
+    Picture Screenshot() const;
+
+private:
+    std::string folder_;
+    std::string display_;
+    std::unique_ptr<StartedProgram> server_;
+};
+
+class Compositor {
+public:
+    Compositor(int width, int height);
+    ~Compositor();
+    // False when the compositor did not start within 10 s (its log then says why).
+    bool started() const { return started_; }
+    std::string Log() const;
+    // The environment of a program under this compositor: its socket, SDL's Wayland driver, no X.
+    std::vector<std::string> Environment(std::vector<std::string> environment) const;
+    // The output as the compositor shows it (weston-screenshooter); empty when it cannot be taken.
+    Picture Screenshot() const;
+    // One line for the seat module: "touch down X Y", "touch move X Y", "touch up", ...
+    void Seat(const std::string& line) const;
+
+private:
+    std::string folder_;
+    std::string runtime_;
+    std::string control_;
+    bool started_ = false;
+    int controlFd_ = -1;
+    std::unique_ptr<StartedProgram> server_;
+};
