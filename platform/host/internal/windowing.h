@@ -86,7 +86,12 @@ void HostCloseAllWindows();
 // The screen as the user sees it: the host bars and the visible windows, 0x00RRGGBB pixels of the
 // display module's size.
 const std::vector<uint32_t>& HostComposeScreen();
+// For a presenter: composes what changed since its last call and names that area of the screen;
+// null when nothing changed. The pixels outside the area are as the last call left them.
+const uint32_t* HostComposeScreenChanges(RECT* changed);
 void HostMarkScreenDirty();
+// Only this area of the screen (in screen pixels) needs showing again.
+void HostMarkScreenAreaDirty(const RECT& area);
 // Chooses the presenter by name (TARVEL_VIDEO); false, nothing changed, for a name none has.
 bool HostChoosePresenter(const std::string& name);
 // Every presenter's name, for a report: "headless or sdl".

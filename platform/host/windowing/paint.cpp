@@ -29,12 +29,15 @@ HDC OpenDC(HostWindow* window) {
     return dc;
 }
 
-bool CloseDC(HostWindow* window, HDC dc) {
+// What a DC drew shows on the screen: its paint area, or (null) the whole window.
+bool CloseDC(HostWindow* window, HDC dc, const RECT* drawn) {
     auto found = std::find(window->dcs.begin(), window->dcs.end(), dc);
     if (found == window->dcs.end()) return false;
     window->dcs.erase(found);
     HostDeleteSurfaceDC(dc);
-    HostMarkScreenDirty();
+    RECT area = drawn ? *drawn : ClientOf(window);
+    HostMarkScreenAreaDirty(RECT{area.left + window->rect.left, area.top + window->rect.top,
+                                 area.right + window->rect.left, area.bottom + window->rect.top});
     return true;
 }
 
@@ -119,7 +122,7 @@ HDC BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
 BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
     HostWindow* window = HostFindWindow(handle);
     if (!window || !paint) return FALSE;
-    return CloseDC(window, paint->hdc) ? TRUE : FALSE;
+    return CloseDC(window, paint->hdc, &paint->rcPaint) ? TRUE : FALSE;
 }
 
 HDC GetDC(HWND handle) {
@@ -136,5 +139,5 @@ int ReleaseDC(HWND handle, HDC dc) {
         return 1;
     }
     HostWindow* window = HostFindWindow(handle);
-    return window && CloseDC(window, dc) ? 1 : 0;
+    return window && CloseDC(window, dc, nullptr) ? 1 : 0;
 }

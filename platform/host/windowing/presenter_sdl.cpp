@@ -418,8 +418,9 @@ void Present() {
         sdl.lastMinute = now.wMinute;
         HostMarkScreenDirty();
     }
-    if (!hostWindowing.screenDirty) return;
-    hostWindowing.screenDirty = false;
+    RECT changed;
+    const uint32_t* screen = HostComposeScreenChanges(&changed);
+    if (!screen) return;
     HWND active = hostWindowing.active;
     if (HostWindow* window = HostFindWindow(active)) {
         if (!window->title.empty() && window->title != sdl.title) {
@@ -427,8 +428,7 @@ void Present() {
             SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
         }
     }
-    const std::vector<uint32_t>& screen = HostComposeScreen();
-    sdl.drawing->draw(sdl.window, screen.data(), HostScreenWidth(), HostScreenHeight(), &sdl.placement);
+    sdl.drawing->draw(sdl.window, screen, HostScreenWidth(), HostScreenHeight(), changed, &sdl.placement);
 }
 
 void PumpEvents() {

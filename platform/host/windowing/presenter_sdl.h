@@ -21,8 +21,10 @@ struct HostSdlDrawing {
     const char* name;  // for a report of why it cannot draw
     // After the window is made. False when this way cannot draw there (the run goes headless).
     bool (*open)(SDL_Window* window);
-    // Puts the screen (width x height pixels 0x00RRGGBB, top-down) into the window at placement.
-    void (*draw)(SDL_Window* window, const uint32_t* screen, int width, int height, HostSdlPlacement* placement);
+    // Puts the screen (width x height pixels 0x00RRGGBB, top-down) into the window at placement;
+    // only the changed area differs from what the last call put there.
+    void (*draw)(SDL_Window* window, const uint32_t* screen, int width, int height, const RECT& changed,
+                 HostSdlPlacement* placement);
     // Before the window is destroyed.
     void (*close)();
 };

@@ -1,33 +1,42 @@
 // The SDL presenter ("sdl"): the composed screen is copied, zoomed, into the window's own surface
 // (framebuffer acceleration off, so no OpenGL is loaded) where the video driver gives one; where
-// it gives none (Wayland), the renderer draws.
+// it gives none (Wayland), the renderer draws. Only what changed is copied and shown; a zoomed row
+// is made once and copied into the rows it covers.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/host/windowing/presenter_sdl.h"
 
 namespace {
 
+struct SurfaceDrawing {
+    int width = -1, height = -1;  // of the window surface the last draw filled
+    HostSdlPlacement placement;
+    std::vector<uint32_t> row;    // one zoomed row
+};
+
+SurfaceDrawing drawn;
+
 bool Open(SDL_Window* window) { return SDL_GetWindowSurface(window) != nullptr; }
 
-void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, HostSdlPlacement* placement) {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (!target) return;
-    HostSdlFit(window, target->w, target->h, sw, sh, placement);
-    int zoom = placement->zoom;
-    SDL_LockSurface(target);
-    bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00FF0000 &&
-                  target->format->Gmask == 0x0000FF00 && target->format->Bmask == 0x000000FF;
-    for (int y = 0; y < sh; ++y) {
-        for (int dy = 0; dy < zoom; ++dy) {
-            int ty = placement->offsetY + y * zoom + dy;
+bool IsXrgb(const SDL_PixelFormat* format) {
+    return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 &&
+           format->Bmask == 0x000000FF;
+}
+
+// Any other pixel format: one pixel at a time through SDL's mapping.
+void DrawMapped(SDL_Surface* target, const uint32_t* screen, int sw, const RECT& area, const HostSdlPlacement& at) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int dy = 0; dy < at.zoom; ++dy) {
+            int ty = at.offsetY + y * at.zoom + dy;
             if (ty < 0 || ty >= target->h) continue;
-            auto* row = reinterpret_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
-            const uint32_t* from = &screen[static_cast<size_t>(y) * sw];
-            for (int x = 0; x < sw; ++x) {
-                uint32_t p = from[x];
-                if (!direct) p = SDL_MapRGB(target->format, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
-                for (int dx = 0; dx < zoom; ++dx) {
-                    int tx = placement->offsetX + x * zoom + dx;
+            auto* row = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
+            for (int x = area.left; x < area.right; ++x) {
+                uint32_t p = screen[static_cast<size_t>(y) * sw + x];
+                p = SDL_MapRGB(target->format, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+                for (int dx = 0; dx < at.zoom; ++dx) {
+                    int tx = at.offsetX + x * at.zoom + dx;
                     if (tx < 0 || tx >= target->w) continue;
                     if (target->format->BytesPerPixel == 4) reinterpret_cast<uint32_t*>(row)[tx] = p;
                     else if (target->format->BytesPerPixel == 2) reinterpret_cast<uint16_t*>(row)[tx] = static_cast<uint16_t>(p);
@@ -35,11 +44,65 @@ void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, HostSdlPla
             }
         }
     }
-    SDL_UnlockSurface(target);
-    SDL_UpdateWindowSurface(window);
 }
 
-void Close() {}
+void DrawXrgb(SDL_Surface* target, const uint32_t* screen, int sw, const RECT& area, const HostSdlPlacement& at) {
+    const int zoom = at.zoom;
+    // The window pixels the area covers, cut to the surface.
+    int left = std::max(at.offsetX + static_cast<int>(area.left) * zoom, 0);
+    int right = std::min(at.offsetX + static_cast<int>(area.right) * zoom, target->w);
+    if (left >= right) return;
+    size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
+    if (zoom > 1) drawn.row.resize(static_cast<size_t>(area.right - area.left) * zoom);
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* from = screen + static_cast<size_t>(y) * sw;
+        const uint32_t* wide;
+        if (zoom == 1) {
+            wide = from + (left - at.offsetX);
+        } else {
+            uint32_t* out = drawn.row.data();
+            for (int x = area.left; x < area.right; ++x) out = std::fill_n(out, zoom, from[x]);
+            wide = drawn.row.data() + (left - at.offsetX - static_cast<int>(area.left) * zoom);
+        }
+        for (int dy = 0; dy < zoom; ++dy) {
+            int ty = at.offsetY + y * zoom + dy;
+            if (ty < 0 || ty >= target->h) continue;
+            auto* row = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
+            std::memcpy(reinterpret_cast<uint32_t*>(row) + left, wide, bytes);
+        }
+    }
+}
+
+void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT& changed, HostSdlPlacement* placement) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    HostSdlFit(window, target->w, target->h, sw, sh, placement);
+    RECT area = changed;
+    // A new surface or placement holds nothing of the last draw: all of it again, on black.
+    bool fresh = target->w != drawn.width || target->h != drawn.height || placement->zoom != drawn.placement.zoom ||
+                 placement->offsetX != drawn.placement.offsetX || placement->offsetY != drawn.placement.offsetY;
+    if (fresh) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        area = RECT{0, 0, sw, sh};
+        drawn.width = target->w;
+        drawn.height = target->h;
+        drawn.placement = *placement;
+    }
+    SDL_LockSurface(target);
+    if (IsXrgb(target->format)) DrawXrgb(target, screen, sw, area, *placement);
+    else DrawMapped(target, screen, sw, area, *placement);
+    SDL_UnlockSurface(target);
+    int zoom = placement->zoom;
+    int x0 = fresh ? 0 : std::max(placement->offsetX + static_cast<int>(area.left) * zoom, 0);
+    int y0 = fresh ? 0 : std::max(placement->offsetY + static_cast<int>(area.top) * zoom, 0);
+    int x1 = fresh ? target->w : std::min(placement->offsetX + static_cast<int>(area.right) * zoom, target->w);
+    int y1 = fresh ? target->h : std::min(placement->offsetY + static_cast<int>(area.bottom) * zoom, target->h);
+    if (x0 >= x1 || y0 >= y1) return;
+    SDL_Rect update{x0, y0, x1 - x0, y1 - y0};
+    SDL_UpdateWindowSurfaceRects(window, &update, 1);
+}
+
+void Close() { drawn = SurfaceDrawing{}; }
 
 const HostSdlDrawing SURFACE = {"window surface", Open, Draw, Close};
 

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +24,13 @@ const COLORREF START_INNER_COLOR = RGB(46, 150, 236);
 
 std::vector<uint32_t> screenPixels;
 HostSurface screenSurface{};
+// What changed on the screen since the last present: one bounding rectangle.
+struct ScreenChanges {
+    std::mutex lock;
+    bool any = true;
+    RECT area{0, 0, INT_MAX / 2, INT_MAX / 2};
+};
+ScreenChanges changes;
 HFONT barFont = nullptr;
 int barFontUnit = 0;
 
@@ -29,7 +38,10 @@ void EnsureScreen() {
     int width, height;
     HostScreenSize(&width, &height);
     size_t size = static_cast<size_t>(width) * height;
-    if (screenPixels.size() != size) screenPixels.assign(size, 0);
+    if (screenPixels.size() != size) {
+        screenPixels.assign(size, 0);
+        HostMarkScreenDirty();
+    }
     screenSurface = HostSurface{screenPixels.data(), width, height, width};
 }
 
@@ -106,7 +118,19 @@ void DrawMenuBar(HDC dc, int unit, int top, int width, int height) {
 
 }  // namespace
 
-void HostMarkScreenDirty() { hostWindowing.screenDirty = true; }
+void HostMarkScreenDirty() { HostMarkScreenAreaDirty(RECT{0, 0, INT_MAX / 2, INT_MAX / 2}); }
+
+void HostMarkScreenAreaDirty(const RECT& area) {
+    if (area.left >= area.right || area.top >= area.bottom) return;
+    std::lock_guard<std::mutex> guard(changes.lock);
+    if (changes.any) {
+        changes.area = RECT{std::min(changes.area.left, area.left), std::min(changes.area.top, area.top),
+                            std::max(changes.area.right, area.right), std::max(changes.area.bottom, area.bottom)};
+    } else {
+        changes.area = area;
+        changes.any = true;
+    }
+}
 
 HostSurface* HostScreenSurface() {
     EnsureScreen();
@@ -118,33 +142,62 @@ bool HostPointInBars(int x, int y) {
     return y < HostBarHeight() || y >= HostScreenHeight() - HostBarHeight();
 }
 
-const std::vector<uint32_t>& HostComposeScreen() {
-    EnsureScreen();
-    std::fill(screenPixels.begin(), screenPixels.end(), 0);
+namespace {
+
+// Composes one area of the screen: the windows' pixels there in z-order, and the bars when the
+// area reaches them (they are small and drawn whole).
+void ComposeArea(const RECT& area) {
     int sw = screenSurface.width, sh = screenSurface.height;
+    for (int y = area.top; y < area.bottom; ++y)
+        std::fill_n(&screenPixels[static_cast<size_t>(y) * sw + area.left], area.right - area.left, 0u);
     {
         std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
         for (HostWindow* window : HostWindowsInZOrder()) {
             const HostSurface& s = window->surface;
             if (!s.pixels) continue;
-            int x0 = std::max<int>(window->rect.left, 0), y0 = std::max<int>(window->rect.top, 0);
-            int x1 = std::min<int>(window->rect.left + s.width, sw), y1 = std::min<int>(window->rect.top + s.height, sh);
+            int x0 = std::max<int>({window->rect.left, 0, area.left}), y0 = std::max<int>({window->rect.top, 0, area.top});
+            int x1 = std::min<int>({window->rect.left + s.width, sw, area.right});
+            int y1 = std::min<int>({window->rect.top + s.height, sh, area.bottom});
+            if (x1 <= x0) continue;
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* from = s.pixels + static_cast<size_t>(y - window->rect.top) * s.pitch + (x0 - window->rect.left);
-                std::memcpy(&screenPixels[static_cast<size_t>(y) * sw + x0], from, sizeof(uint32_t) * std::max(x1 - x0, 0));
+                std::memcpy(&screenPixels[static_cast<size_t>(y) * sw + x0], from, sizeof(uint32_t) * (x1 - x0));
             }
         }
     }
-    if (hostWindowing.bars.taskBar) {
-        HDC dc = HostCreateSurfaceDC(&screenSurface);
-        if (dc) {
-            int unit = HostDisplayUnit(), height = HostBarHeight();
-            DrawTaskBar(dc, unit, sw, height);
-            DrawMenuBar(dc, unit, sh - height, sw, height);
-            HostDeleteSurfaceDC(dc);
-        }
+    if (!hostWindowing.bars.taskBar) return;
+    int unit = HostDisplayUnit(), height = HostBarHeight();
+    if (area.top >= height && area.bottom <= sh - height) return;
+    if (HDC dc = HostCreateSurfaceDC(&screenSurface)) {
+        DrawTaskBar(dc, unit, sw, height);
+        DrawMenuBar(dc, unit, sh - height, sw, height);
+        HostDeleteSurfaceDC(dc);
     }
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& HostComposeScreen() {
+    EnsureScreen();
+    ComposeArea(RECT{0, 0, screenSurface.width, screenSurface.height});
     return screenPixels;
+}
+
+const uint32_t* HostComposeScreenChanges(RECT* changed) {
+    EnsureScreen();
+    RECT area;
+    {
+        std::lock_guard<std::mutex> guard(changes.lock);
+        if (!changes.any) return nullptr;
+        changes.any = false;
+        area = RECT{std::max<LONG>(changes.area.left, 0), std::max<LONG>(changes.area.top, 0),
+                    std::min<LONG>(changes.area.right, screenSurface.width),
+                    std::min<LONG>(changes.area.bottom, screenSurface.height)};
+    }
+    if (area.left >= area.right || area.top >= area.bottom) return nullptr;
+    ComposeArea(area);
+    *changed = area;
+    return screenPixels.data();
 }
 
 bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, int height) {

@@ -94,7 +94,6 @@ struct HostWindowing {
     HWND active = nullptr;
     HWND lastActive = nullptr;
     HostBars bars;
-    bool screenDirty = true;
     HCURSOR cursor = nullptr;
     bool inMessageBox = false;
     std::vector<std::u16string> messageBoxes;

@@ -58,7 +58,7 @@ void HostResetWindows() {
     }
     hostWindowing.active = hostWindowing.lastActive = nullptr;
     hostWindowing.bars = HostBars{};
-    hostWindowing.screenDirty = true;
+    HostMarkScreenDirty();
     hostWindowing.cursor = nullptr;
     hostWindowing.messageBoxes.clear();
 }
