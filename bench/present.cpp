@@ -41,7 +41,7 @@ void Present(benchmark::State& state, const HostSdlDrawing* drawing) {
         for (size_t i = 0; i < screen.size(); i += 61) screen[i] = frame * 0x010203u + static_cast<uint32_t>(i);
         ++frame;
         HostSdlPlacement placement{size.zoom, 0, 0};
-        drawing->draw(window, screen.data(), size.width, size.height, &placement);
+        drawing->draw(window, screen.data(), size.width, size.height, RECT{0, 0, size.width, size.height}, &placement);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }

@@ -1,7 +1,6 @@
 // The SDL renderer presenter ("sdl-renderer", and the "sdl" presenter's way where the video driver
 // gives a window no surface, as under Wayland): the composed screen goes into a streaming texture
 // that the renderer scales, by the whole zoom, into the window.
-#include <cstring>
 
 #include "platform/host/windowing/presenter_sdl.h"
 
@@ -26,8 +25,9 @@ bool Open(SDL_Window* window) {
     return drawing.renderer != nullptr;
 }
 
-void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, HostSdlPlacement* placement) {
+void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT& changed, HostSdlPlacement* placement) {
     if (!drawing.renderer) return;
+    RECT area = changed;
     if (!drawing.texture || drawing.textureWidth != sw || drawing.textureHeight != sh) {
         DropTexture();
         // 0x00RRGGBB as the screen holds it, the top byte ignored.
@@ -35,15 +35,13 @@ void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, HostSdlPla
         if (!drawing.texture) return;
         drawing.textureWidth = sw;
         drawing.textureHeight = sh;
+        area = RECT{0, 0, sw, sh};
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(drawing.texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < sh; ++y) {
-        std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, screen + static_cast<size_t>(y) * sw,
-                    sizeof(uint32_t) * sw);
-    }
-    SDL_UnlockTexture(drawing.texture);
+    // The texture keeps what it was given; only the changed rows and columns go up again.
+    SDL_Rect part{static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.right - area.left),
+                  static_cast<int>(area.bottom - area.top)};
+    const uint32_t* first = screen + static_cast<size_t>(area.top) * sw + area.left;
+    if (SDL_UpdateTexture(drawing.texture, &part, first, sw * static_cast<int>(sizeof(uint32_t))) != 0) return;
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(drawing.renderer, &outputWidth, &outputHeight);
     HostSdlFit(window, outputWidth, outputHeight, sw, sh, placement);

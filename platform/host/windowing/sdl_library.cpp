@@ -78,6 +78,8 @@ FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer), (void)
 FORWARD(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
         (renderer, format, access, w, h), nullptr)
 FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture), (void)0)
+FORWARD(int, SDL_UpdateTexture, (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
+        (texture, rect, pixels, pitch), -1)
 FORWARD(int, SDL_LockTexture, (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
         (texture, rect, pixels, pitch), -1)
 FORWARD(void, SDL_UnlockTexture, (SDL_Texture * texture), (texture), (void)0)
