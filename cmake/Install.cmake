@@ -16,7 +16,7 @@ file(RELATIVE_PATH programs_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_PROGRAM
 file(RELATIVE_PATH assets_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_DATA_DIR})
 
 set(version_definition TARVEL_VERSION="${PROJECT_VERSION}")
-foreach(target tarvel_entry tarvel-reg tarvel-device)
+foreach(target tarvel_entry tarvel-reg tarvel-device tarvel-session)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE ${version_definition})
   endif()

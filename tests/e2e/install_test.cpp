@@ -199,6 +199,8 @@ TEST_F(InstallTest, CommandLines) {
         {"tarvel-settings", {"--help"}, 0, "usage: tarvel-settings"},
         {"tarvel-device", {"--version"}, 0, "tarvel-device " TARVEL_VERSION},
         {"tarvel-device", {"--bogus", "x"}, 2, ""},
+        {"tarvel-session", {"-system", "--version"}, 0, "tarvel-session " TARVEL_VERSION},
+        {"tarvel-session", {"--help"}, 0, "usage: tarvel-session"},
         {"tarvel-reg", {"--version"}, 0, "tarvel-reg " TARVEL_VERSION},
         {"tarvel-reg", {"--help"}, 0, "usage: tarvel-reg"},
         {"tarvel-reg", {"query", "HKCU\\Software", "--bogus"}, 2, ""},

@@ -47,7 +47,8 @@ int Usage(FILE* out) {
                  "  Keeps the launcher of the device named by TARVEL_DEVICE on the screen: lays the device\n"
                  "  out with tarvel-device before each start, starts the launcher (with the arguments\n"
                  "  given), and starts it again when the settings program's window has ended or when\n"
-                 "  the launcher crashed. A launcher that exits with 0 by itself ends the session.\n");
+                 "  the launcher crashed. A launcher that exits with 0 by itself ends the session.\n"
+                 "       tarvel-session --help | --version\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> launcherArguments;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) return Usage(stdout);
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tarvel-session %s\n", TARVEL_VERSION);
+            return 0;
+        }
         launcherArguments.push_back(argv[i]);
     }
 
