@@ -50,20 +50,37 @@ struct SdlPresenter {
     int controlPipe[2] = {-1, -1};
     int lastMinute = -1;
     std::u16string title;  // as last given to the window
+    bool mapped = false;        // shown on the display (at the first present)
+    bool wantWait = false;      // the program's cursor is the wait cursor
+    bool cursorApplied = false;
+    bool appliedWait = false;
 };
 
 SdlPresenter sdl;
 
-// Neither program takes text, yet X's input method reads the locale's whole compose table when
-// SDL opens it: an empty table for our own process only (the programs we start keep theirs).
+// A variable set for our own process only while SDL starts; the programs we start keep theirs.
+struct ScopedVariable {
+    const char* name;
+    bool had;
+    std::string previous;
+    ScopedVariable(const char* variable, const char* value, bool onlyIfUnset) : name(variable) {
+        const char* kept = std::getenv(name);
+        had = kept != nullptr;
+        previous = kept ? kept : "";
+        if (!had || !onlyIfUnset) setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (had) setenv(name, previous.c_str(), 1);
+        else unsetenv(name);
+    }
+};
+
 bool InitVideo() {
-    const char* kept = std::getenv("XCOMPOSEFILE");
-    std::string previous = kept ? kept : "";
-    setenv("XCOMPOSEFILE", "/dev/null", 1);
-    bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (kept) setenv("XCOMPOSEFILE", previous.c_str(), 1);
-    else unsetenv("XCOMPOSEFILE");
-    return ok;
+    // Neither program takes text, yet X's input method reads the locale's whole compose table.
+    ScopedVariable compose("XCOMPOSEFILE", "/dev/null", false);
+    // Without a session bus SDL's connection to one would start a helper program to find it.
+    ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
 bool StartVideo() {
@@ -74,6 +91,8 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A launcher waits for the user; it must not keep the screen from blanking.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Under Wayland our window always covers the output: no decorations, and none of libdecor's
     // fallback, whose callbacks crash SDL 2.26 when no decoration plugin is installed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
@@ -153,7 +172,8 @@ bool Open() {
     }
     int sw, sh;
     HostScreenSize(&sw, &sh);
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Mapped by the first present, with its first frame: never an empty window on the screen.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     int width = sw * sdl.placement.zoom, height = sh * sdl.placement.zoom;
     if (sdl.choice.coverOutput) {
@@ -176,7 +196,6 @@ bool Open() {
         std::fprintf(stderr, "tarvel: cannot open a window (%s)\n", SDL_GetError());
         std::exit(1);
     }
-    if (!sdl.choice.coverOutput) FitFrameInWorkArea();
     std::string reasons;
     for (const HostSdlDrawing* drawing : sdl.drawings) {
         if (drawing->open(sdl.window)) {
@@ -403,6 +422,19 @@ void StartPoller() {
 
 bool OnPresenterThread() { return sdl.window && std::this_thread::get_id() == sdl.thread; }
 
+// The cursor the program asked for last, set when the screen is next shown or the loop waits: a
+// wait cursor set and cleared within one step (a page from its cache) is never loaded, and the
+// wait cursor's theme file alone is megabytes to read.
+void ApplyCursor() {
+    if (sdl.cursorApplied && sdl.appliedWait == sdl.wantWait) return;
+    if (!sdl.cursorApplied && !sdl.wantWait) return;  // SDL's own arrow is up
+    SDL_Cursor*& cursor = sdl.wantWait ? sdl.wait : sdl.arrow;
+    if (!cursor) cursor = SDL_CreateSystemCursor(sdl.wantWait ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+    if (cursor) SDL_SetCursor(cursor);
+    sdl.cursorApplied = true;
+    sdl.appliedWait = sdl.wantWait;
+}
+
 bool Active() { return OnPresenterThread(); }
 
 void Present() {
@@ -418,9 +450,16 @@ void Present() {
         sdl.lastMinute = now.wMinute;
         HostMarkScreenDirty();
     }
+    ApplyCursor();
     RECT changed;
     const uint32_t* screen = HostComposeScreenChanges(&changed);
     if (!screen) return;
+    if (!sdl.mapped) {
+        // Showing waits for the map; the frame follows at once.
+        SDL_ShowWindow(sdl.window);
+        sdl.mapped = true;
+        if (!sdl.choice.coverOutput) FitFrameInWorkArea();
+    }
     HWND active = hostWindowing.active;
     if (HostWindow* window = HostFindWindow(active)) {
         if (!window->title.empty() && window->title != sdl.title) {
@@ -444,6 +483,7 @@ void PumpEvents() {
 
 bool Wait(long timeoutMs) {
     if (!OnPresenterThread()) return false;
+    ApplyCursor();
     StartPoller();
     // The bars' clock must turn over on time even when nothing else happens.
     SYSTEMTIME now;
@@ -476,18 +516,15 @@ void Close() {
         if (sdl.arrow) SDL_FreeCursor(sdl.arrow);
         if (sdl.wait) SDL_FreeCursor(sdl.wait);
         sdl.arrow = sdl.wait = nullptr;
+        sdl.cursorApplied = false;
+        sdl.mapped = false;
         SDL_Quit();
     }
 }
 
 void ShowCursorOf(HCURSOR cursor) {
-    if (!sdl.window) return;
     // No cursor (the end of a wait) is the arrow again: a desktop pointer never disappears.
-    bool waiting = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
-    // Made when first shown: the wait cursor's theme file alone is megabytes to read.
-    SDL_Cursor*& shown = waiting ? sdl.wait : sdl.arrow;
-    if (!shown) shown = SDL_CreateSystemCursor(waiting ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
-    if (shown) SDL_SetCursor(shown);
+    sdl.wantWait = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
 }
 
 bool ShowBox(const std::string& caption, const std::string& text) {
@@ -506,7 +543,7 @@ void Minimize() {
 void Raise() {
     bool opened = sdl.window != nullptr;
     if (!Open() || !OnPresenterThread()) return;
-    if (opened) {
+    if (opened && sdl.mapped) {
         if (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdl.window);
         SDL_RaiseWindow(sdl.window);
     }

@@ -61,6 +61,7 @@ FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (win
 FORWARD(void, SDL_MinimizeWindow, (SDL_Window * window), (window), (void)0)
 FORWARD(void, SDL_RestoreWindow, (SDL_Window * window), (window), (void)0)
 FORWARD(void, SDL_RaiseWindow, (SDL_Window * window), (window), (void)0)
+FORWARD(void, SDL_ShowWindow, (SDL_Window * window), (window), (void)0)
 FORWARD(int, SDL_LockSurface, (SDL_Surface * surface), (surface), -1)
 FORWARD(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface), (void)0)
 FORWARD(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b), (format, r, g, b), 0)
