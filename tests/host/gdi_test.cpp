@@ -341,13 +341,18 @@ TEST(GdiShapes, EllipseStaysInsideItsBoxAndIsSymmetric) {
                 }
                 // Mirror images within the box match (where both are on the canvas).
                 int mx = c.left + c.right - 1 - x, my = c.top + c.bottom - 1 - y;
-                if (mx >= 0 && mx < 24) ASSERT_EQ(got, canvas.At(mx, y)) << x << "," << y;
-                if (my >= 0 && my < 16) ASSERT_EQ(got, canvas.At(x, my)) << x << "," << y;
+                if (mx >= 0 && mx < 24) {
+                    ASSERT_EQ(got, canvas.At(mx, y)) << x << "," << y;
+                }
+                if (my >= 0 && my < 16) {
+                    ASSERT_EQ(got, canvas.At(x, my)) << x << "," << y;
+                }
                 if (got != RGB(0, 0, 0) && x == c.left) touchesLeft = true;
                 if (got != RGB(0, 0, 0) && y == c.top) touchesTop = true;
                 // Corners of the box stay empty once it is large enough to be round.
-                if (w > 3 && h > 3 && (x == c.left || x == c.right - 1) && (y == c.top || y == c.bottom - 1))
+                if (w > 3 && h > 3 && (x == c.left || x == c.right - 1) && (y == c.top || y == c.bottom - 1)) {
                     ASSERT_EQ(got, RGB(0, 0, 0));
+                }
             }
         int cx = c.left + w / 2, cy = c.top + h / 2;
         if (c.left >= 0 && c.top >= 0) {
@@ -355,8 +360,9 @@ TEST(GdiShapes, EllipseStaysInsideItsBoxAndIsSymmetric) {
             EXPECT_TRUE(touchesTop);
             // The middle row's ends are the pen, its centre the brush.
             EXPECT_EQ(canvas.At(c.left, cy), c.pen ? RGB(255, 0, 0) : c.brush ? RGB(0, 0, 255) : RGB(0, 0, 0));
-            if (w > 4 && h > 4)
+            if (w > 4 && h > 4) {
                 EXPECT_EQ(canvas.At(cx, cy), c.brush ? RGB(0, 0, 255) : RGB(0, 0, 0));
+            }
         }
     }
     DeleteObject(pen);

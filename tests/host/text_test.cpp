@@ -127,17 +127,19 @@ TEST(Text, BoundedCopyNeverSplitsASurrogatePair) {
 std::u16string ToWide(UINT codePage, const std::string& bytes, DWORD flags = 0) {
     int needed = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(needed > 0 ? needed : 0), u'\0');
-    if (needed > 0)
+    if (needed > 0) {
         EXPECT_EQ(needed, MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), needed));
+    }
     return out;
 }
 
 std::string ToBytes(UINT codePage, const std::u16string& text, BOOL* usedDefault = nullptr) {
     int needed = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, usedDefault);
     std::string out(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
-    if (needed > 0)
+    if (needed > 0) {
         EXPECT_EQ(needed, WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), needed,
                                               nullptr, usedDefault));
+    }
     return out;
 }
 

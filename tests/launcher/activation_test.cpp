@@ -98,7 +98,9 @@ TEST_F(ActivationTest, ExitOnMinimizeEndsTheLauncherWhenItGoesToTheBack) {
         // The end of the window is the end of the message loop, with exit code 0.
         int exitCode = -1;
         EXPECT_EQ(HostQuitRequested(&exitCode), row.ends);
-        if (row.ends) EXPECT_EQ(exitCode, 0);
+        if (row.ends) {
+            EXPECT_EQ(exitCode, 0);
+        }
         if (IsWindow(window)) DestroyWindow(window);
         HostPumpMessages();
         window = nullptr;

@@ -8,7 +8,7 @@
 //                                           WM_COMMAND 1234, waits for the marker, checks a sent
 //                                           answer and ends it with a sent WM_CLOSE
 // Exit code 0 when everything went as expected.
-#include "platform/win32.h"
+#include "win32.h"
 
 namespace {
 
