@@ -29,12 +29,13 @@
 #  include "host/api/user.h"
 #  include "host/api/gdi.h"
 #  include "host/api/shell.h"
-#  include "host/api/snapi.h"
 #else
 #  error "No platform layer for this target"
 #endif
 
-// Implemented once, for every build.
+// Declared once for every build: the notification broker's calls (each build implements them), and
+// the fixed-capacity text routines (implemented once).
+#include "common/snapi.h"
 #include "common/text.h"
 
 static_assert(sizeof(WCHAR) == 2, "texts are UTF-16 code units on every build");

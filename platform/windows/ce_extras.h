@@ -1,5 +1,12 @@
 // The Windows CE calls and constants that desktop Windows lacks, implemented in this folder for
-// the Windows build only.
+// the Windows build only (the notification broker's calls are declared for both builds in
+// common/snapi.h).
+//
+// Besides adding calls, this header reroutes nine real Win32 names with #define, in program code
+// only (see the end): GetTickCount, SetTimer, KillTimer, GetMessageW, StretchBlt, ShellExecuteExW,
+// CreateProcessW, SHGetSpecialFolderPath and MessageBoxW (with the A/W-less GetMessage,
+// CreateProcess and MessageBox) go to Tarvel* versions that run on a script's clock and keep the
+// device's ways where desktop Windows differs.
 #pragma once
 
 #ifndef WS_EX_NODRAG
@@ -26,37 +33,6 @@ HBITMAP SHLoadImageFile(LPCWSTR fileName);
 
 // ---- device libraries: CE looks entry points up by a wide name ----------------------------------
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName);
-
-// ---- the State and Notification Broker ----------------------------------------------------------
-typedef HANDLE HREGNOTIFY;
-
-typedef enum _REG_COMPARISONTYPE {
-    REG_CT_ANYCHANGE,
-    REG_CT_EQUAL,
-    REG_CT_NOT_EQUAL,
-    REG_CT_GREATER,
-    REG_CT_GREATER_OR_EQUAL,
-    REG_CT_LESS,
-    REG_CT_LESS_OR_EQUAL,
-    REG_CT_CONTAINS,
-    REG_CT_STARTS_WITH,
-    REG_CT_ENDS_WITH
-} REG_COMPARISONTYPE;
-
-typedef struct _NOTIFICATIONCONDITION {
-    REG_COMPARISONTYPE ctComparisonType;
-    DWORD dwMask;
-    union {
-        LPCWSTR psz;
-        DWORD dw;
-    } TargetValue;
-} NOTIFICATIONCONDITION;
-
-HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND window, UINT message,
-                             DWORD userData, NOTIFICATIONCONDITION* condition, HREGNOTIFY* notify);
-HRESULT RegistryCloseNotification(HREGNOTIFY notify);
-HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data);
-HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT cchData);
 
 // ---- scripted runs, the device folder and the device's ways ---------------------------------------
 // The same TARVEL_ variables drive this build as the host layer's. While a script runs, the clock,

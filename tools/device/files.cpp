@@ -10,23 +10,13 @@
 #include "device_tool.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
+#include "platform/host/internal/write_all.h"
 
 namespace {
 
 bool Exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -64,7 +54,7 @@ bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content
     // appeared meanwhile; a half-written file is never seen under the final name.
     std::string temporary = path + ".tarvel-new";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0644);
-    bool ok = fd >= 0 && WriteAll(fd, content) && fsync(fd) == 0;
+    bool ok = fd >= 0 && HostWriteAll(fd, content.data(), content.size()) && fsync(fd) == 0;
     if (fd >= 0) close(fd);
     ok = ok && link(temporary.c_str(), path.c_str()) == 0;
     int error = errno;

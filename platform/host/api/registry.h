@@ -45,5 +45,4 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD cchName, LPDWORD 
                    LPDWORD cchClass, LPFILETIME lastWriteTime);
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD cchValueName, LPDWORD reserved, LPDWORD type,
                    LPBYTE data, LPDWORD cbData);
-LONG RegFlushKey(HKEY key);
 LONG RegCloseKey(HKEY key);

@@ -354,22 +354,12 @@ COLORREF SetTextColor(HDC handle, COLORREF color) {
     return previous;
 }
 
-COLORREF GetTextColor(HDC handle) {
-    GdiDc* dc = GdiFindDc(handle);
-    return dc ? dc->textColor : CLR_INVALID;
-}
-
 UINT SetTextAlign(HDC handle, UINT align) {
     GdiDc* dc = GdiFindDc(handle);
     if (!dc) return 0xFFFFFFFF;  // GDI_ERROR
     UINT previous = dc->textAlign;
     dc->textAlign = align;
     return previous;
-}
-
-UINT GetTextAlign(HDC handle) {
-    GdiDc* dc = GdiFindDc(handle);
-    return dc ? dc->textAlign : 0xFFFFFFFF;
 }
 
 // ---- Clipping ----

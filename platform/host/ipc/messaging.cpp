@@ -32,6 +32,7 @@
 #include "platform/host/internal/loop.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/internal/windowing.h"
+#include "platform/host/internal/write_all.h"
 
 namespace {
 
@@ -100,18 +101,6 @@ bool SameUser(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size) {
-        ssize_t wrote = send(fd, bytes, size, MSG_NOSIGNAL);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        bytes += wrote;
-        size -= static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 bool ReadAnswer(int fd, Answer* answer, int timeoutMs, bool serveMeanwhile);
 bool MessageMayCross(UINT message);
 
@@ -134,7 +123,7 @@ int ConnectTo(pid_t pid) {
 bool Ask(pid_t pid, const Request& request, Answer* answer, int timeoutMs) {
     int fd = ConnectTo(pid);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, &request, sizeof request) &&
+    bool ok = HostWriteAll(fd, &request, sizeof request) &&
               ReadAnswer(fd, answer, timeoutMs, static_cast<Kind>(request.kind) == Kind::Send);
     close(fd);
     return ok;
@@ -151,7 +140,7 @@ bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
 void Reply(int fd, bool ok, LRESULT result) {
     Answer answer{WIRE_MAGIC, ok ? 1u : 0u, static_cast<int64_t>(result)};
-    WriteAll(fd, &answer, sizeof answer);
+    HostWriteAll(fd, &answer, sizeof answer);
     close(fd);
 }
 
@@ -530,7 +519,7 @@ void AnnounceForeground() {
         Request request{WIRE_MAGIC, static_cast<uint32_t>(Kind::ForegroundTaken), 0, 0, 0, 0, 0};
         int fd = ConnectTo(peer.pid);
         if (fd < 0) continue;
-        WriteAll(fd, &request, sizeof request);
+        HostWriteAll(fd, &request, sizeof request);
         close(fd);
     }
 }

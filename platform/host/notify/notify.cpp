@@ -14,8 +14,8 @@
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/api/registry.h"
-#include "platform/host/api/snapi.h"
 #include "platform/host/api/user.h"
+#include "platform/common/snapi.h"
 #include "platform/common/text.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"

@@ -16,6 +16,7 @@
 #include "platform/host/api/registry.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
+#include "platform/host/internal/write_all.h"
 
 namespace {
 
@@ -135,17 +136,6 @@ private:
     bool held_ = false;
 };
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Test hook: a writer that stops for good between the fsync of its new file and the rename, so
 // that a test can kill it at the most delicate moment. The named file tells the test it is there.
 void PauseBeforeRenameForTests() {
@@ -165,7 +155,7 @@ LONG SaveFile(PartFile* part, const std::string& text) {
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return ErrorOf(errno);
     struct stat st;
-    bool ok = WriteAll(fd, text) && fstat(fd, &st) == 0;
+    bool ok = HostWriteAll(fd, text.data(), text.size()) && fstat(fd, &st) == 0;
     if (ok && part->identity.exists && IdentityOf(st).mtimeNs <= part->identity.mtimeNs) {
         long long later = part->identity.mtimeNs + 1;
         struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000000000LL), static_cast<long>(later % 1000000000LL)}};

@@ -256,13 +256,6 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD cchValueName
     return ERROR_SUCCESS;
 }
 
-// Every change is on disk before its call returns.
-LONG RegFlushKey(HKEY key) {
-    Guard guard(RegistryMutex());
-    OpenKey open;
-    return ResolveHandle(key, &open) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-}
-
 LONG RegCloseKey(HKEY key) {
     Guard guard(RegistryMutex());
     if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;

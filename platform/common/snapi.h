@@ -1,9 +1,10 @@
-// The State and Notification Broker of the host layer: a watched registry value that changes, in
+// The State and Notification Broker calls of the device, declared once for both builds and read
+// after the platform's own types (win32.h includes it): a watched registry value that changes, in
 // this process or another, posts its message to the window with the registration's user data as
-// lParam. The device status values under HKLM\System\State are filled from the host (module state).
+// lParam. On the host the notify module implements them; on Windows, platform/windows/.
 #pragma once
 
-#include "types.h"
+typedef HANDLE HREGNOTIFY;
 
 typedef enum _REG_COMPARISONTYPE {
     REG_CT_ANYCHANGE,
