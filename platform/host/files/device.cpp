@@ -143,7 +143,11 @@ bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath) {
     for (size_t i = 0; i <= rest.size(); ++i) {
         if (i == rest.size() || rest[i] == '/') {
             if (name == "..") return false;
-            if (!name.empty() && name != ".") result += u"\\" + HostFromUtf8(name.c_str());
+            if (!name.empty() && name != ".") {
+                // Appended piece by piece: gcc 12 warns wrongly (-Wrestrict) of u"\\" + a temporary.
+                result += u'\\';
+                result += HostFromUtf8(name.c_str());
+            }
             name.clear();
         } else {
             name += rest[i];

@@ -259,7 +259,12 @@ bool MoveAside(const std::string& path, const RegParseReport& report) {
     std::string target;
     bool moved = false;
     for (int n = 1; n < 1000 && !moved; ++n) {
-        target = path + ".bad-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        target = path + ".bad-" + stamp;
+        // Appended piece by piece: gcc 12 warns wrongly (-Wrestrict) of "-" + a temporary string.
+        if (n > 1) {
+            target += '-';
+            target += std::to_string(n);
+        }
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             moved = true;
         } else if (errno == EEXIST) {
