@@ -27,6 +27,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// The tools the tests run find our assets by their path, so that a build outside the source tree
+// finds them too (one set by hand is kept).
+const bool ASSETS_NAMED = setenv("TARVEL_ASSETS", TARVEL_SOURCE_DIR "/assets", 0) == 0;
+
 }  // namespace
 
 std::string BinPath(const std::string& name) { return std::string(TARVEL_BIN_DIR) + "/" + name; }
