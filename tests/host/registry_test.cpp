@@ -411,7 +411,7 @@ TEST(Registry, EveryTypeSurvivesTheFile) {
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("T"), 0, nullptr, 0, 0, nullptr, &key.handle, nullptr));
     int n = 0;
     for (const Row& row : rows) {
-        std::u16string name = u"v" + std::u16string(1, static_cast<char16_t>('a' + n++));
+        std::u16string name{u'v', static_cast<char16_t>('a' + n++)};
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.handle, name.c_str(), 0, row.type, row.data.data(),
                                                 static_cast<DWORD>(row.data.size())));
     }
@@ -424,7 +424,7 @@ TEST(Registry, EveryTypeSurvivesTheFile) {
     n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::u16string name = u"v" + std::u16string(1, static_cast<char16_t>('a' + n++));
+        std::u16string name{u'v', static_cast<char16_t>('a' + n++)};
         BYTE data[64];
         DWORD cb = sizeof data, type = 0;
         ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(reopened.handle, name.c_str(), nullptr, &type, data, &cb));

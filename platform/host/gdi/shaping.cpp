@@ -102,10 +102,11 @@ void BidiLevels(const uint32_t* codes, size_t count, std::vector<FriBidiLevel>* 
 // Reverses every longest sequence of items at a level or above, from the highest level down to
 // the lowest odd one.
 void VisualOrder(std::vector<Item>* items) {
-    FriBidiLevel highest = 0, lowestOdd = 255;
+    // Ints: a level is a signed char, which cannot hold "above every level".
+    int highest = 0, lowestOdd = 256;
     for (const Item& item : *items) {
-        highest = std::max(highest, item.level);
-        if (item.level & 1) lowestOdd = std::min(lowestOdd, item.level);
+        highest = std::max<int>(highest, item.level);
+        if (item.level & 1) lowestOdd = std::min<int>(lowestOdd, item.level);
     }
     for (int level = highest; level >= lowestOdd && level > 0; --level) {
         for (size_t i = 0; i < items->size();) {
