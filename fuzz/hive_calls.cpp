@@ -136,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             // A path of a few names, sometimes below System\State (kept in the volatile file).
             std::u16string path = (op & 0x80) ? u"System\\State\\" + name : name;
-            for (int more = in.Byte() % 3; more > 0; --more) path += u"\\" + Name(&in);
+            for (int more = in.Byte() % 3; more > 0; --more) {
+                path += u'\\';
+                path += Name(&in);
+            }
             HKEY made = nullptr;
             if (RegCreateKeyExW(key, path.c_str(), 0, nullptr, 0, 0, nullptr, &made, nullptr) == ERROR_SUCCESS &&
                 open.size() < 16) {

@@ -283,7 +283,8 @@ TEST(DeviceTool, ImportedShortcutsStartWithExactlyTheirArguments) {
         bool imported = fs::exists(device.Path(shortcut));
         EXPECT_EQ(imported, row.imported);
         if (!imported) continue;
-        std::u16string cePath = u"\\" + HostFromUtf8(shortcut.c_str());
+        std::u16string cePath(1, u'\\');
+        cePath += HostFromUtf8(shortcut.c_str());
         for (char16_t& c : cePath) c = c == u'/' ? u'\\' : c;
         EXPECT_TRUE(Open(cePath));
         std::string out = device.ReadFile(std::string(row.name) + ".out");

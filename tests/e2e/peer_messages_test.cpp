@@ -174,7 +174,9 @@ TEST(PeerMessages, AFloodOfSilentConnectionsIsShedAndTimedOut) {
             usleep(2000);
             continue;
         }
-        if (i % 3 == 0) EXPECT_EQ(send(fd, "TRVL half a request", 19, MSG_NOSIGNAL), 19);
+        if (i % 3 == 0) {
+            EXPECT_EQ(send(fd, "TRVL half a request", 19, MSG_NOSIGNAL), 19);
+        }
         flood.push_back(fd);
     }
     EXPECT_GT(flood.size(), 60u);
