@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,7 +31,12 @@ struct VirtualDisplay {
         char number[16] = {};
         ssize_t got = pid > 0 ? read(ready[0], number, sizeof(number) - 1) : -1;
         close(ready[0]);
-        if (got > 0) name = ":" + std::to_string(std::atoi(number));
+        if (got > 0) {
+            // Formatted whole: gcc 12 warns wrongly (-Wrestrict) of ":" + a temporary string.
+            char display[24];
+            std::snprintf(display, sizeof display, ":%d", std::atoi(number));
+            name = display;
+        }
     }
     ~VirtualDisplay() {
         if (pid > 0) {
