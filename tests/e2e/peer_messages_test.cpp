@@ -166,7 +166,8 @@ TEST(PeerMessages, AFloodOfSilentConnectionsIsShedAndTimedOut) {
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     std::vector<int> flood;
-    for (int i = 0; i < 120; ++i) {
+    // A busy machine accepts slowly: attempts go on, for at most two seconds, until 120 are in.
+    for (int attempt = 0; flood.size() < 120 && attempt < 1000; ++attempt) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0);
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -174,7 +175,7 @@ TEST(PeerMessages, AFloodOfSilentConnectionsIsShedAndTimedOut) {
             usleep(2000);
             continue;
         }
-        if (i % 3 == 0) {
+        if (flood.size() % 3 == 0) {
             EXPECT_EQ(send(fd, "TRVL half a request", 19, MSG_NOSIGNAL), 19);
         }
         flood.push_back(fd);
