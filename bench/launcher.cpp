@@ -292,7 +292,8 @@ void BM_StartTarvelWindow(benchmark::State& state) {
         return;
     }
     RunStartups(state, {Start().tarvel},
-                {"TARVEL_VIDEO=sdl", "TARVEL_SCRIPT=" + Start().script, "DISPLAY=" + displayForWindows});
+                {"TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_SCRIPT=" + Start().script,
+                 "DISPLAY=" + displayForWindows});
 }
 
 void BM_StartFloorWindow(benchmark::State& state) {
@@ -391,7 +392,8 @@ void BM_WindowUpTarvel(benchmark::State& state) {
         state.SkipWithError("tarvel-device could not lay out a device");
         return;
     }
-    RunWindowUps(state, {device.tarvel}, {"TARVEL_VIDEO=sdl", "TARVEL_DEVICE=" + device.root});
+    // The phone's screen in a window, as the floor program opens it: the same pixels to fill.
+    RunWindowUps(state, {device.tarvel}, {"TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root});
 }
 
 void BM_WindowUpFloor(benchmark::State& state) { RunWindowUps(state, {FLOOR}, {}); }
