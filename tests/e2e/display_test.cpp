@@ -32,10 +32,10 @@ const int MULTIMEDIA_TAB_X = 144;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Whether two pictures of the screen agree below the status strip.
-bool SameBelowStatus(const Picture& a, const Picture& b) {
+// Whether two pictures of the screen agree from a row on, by default below the status strip.
+bool SameBelowStatus(const Picture& a, const Picture& b, int fromRow = BELOW_STATUS) {
     if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
-    for (int y = BELOW_STATUS; y < a.height; ++y)
+    for (int y = fromRow; y < a.height; ++y)
         if (!a.RowsEqual(y, b, y)) return false;
     return true;
 }
@@ -75,12 +75,13 @@ protected:
         return ReadPicture(Here(name));
     }
     // The compositor's screenshots until one agrees with `expected`; the last taken.
-    static Picture ShotLike(const Compositor& compositor, const Picture& expected, int limitMs = 10000) {
+    static Picture ShotLike(const Compositor& compositor, const Picture& expected, int fromRow = BELOW_STATUS,
+                            int limitMs = 10000) {
         auto end = Clock::now() + std::chrono::milliseconds(limitMs);
         Picture shot;
         do {
             shot = compositor.Screenshot();
-            if (SameBelowStatus(shot, expected)) break;
+            if (SameBelowStatus(shot, expected, fromRow)) break;
             Pause(100);
         } while (Clock::now() < end);
         return shot;
@@ -128,7 +129,7 @@ TEST_F(DisplayTest, UnderWaylandTheWindowShowsAndTouchesSwitchATabAndFlingTheLis
     StartedProgram shown({tarvel}, compositor.Environment(bare), "", Here("wayland.err"));
     // The window covers the output, drawn as a headless run draws it. The pointer may still be
     // over it: only rows below it are compared before the first touch.
-    Picture first = ShotLike(compositor, applications);
+    Picture first = ShotLike(compositor, applications, 200);
     ASSERT_EQ(first.width, WIDTH) << compositor.Log();
     int sameRows = 0;
     for (int y = 200; y < HEIGHT; ++y) sameRows += first.RowsEqual(y, applications, y);
