@@ -176,7 +176,9 @@ TEST(PeerMessages, AFloodOfSilentConnectionsIsShedAndTimedOut) {
             continue;
         }
         if (flood.size() % 3 == 0) {
-            EXPECT_EQ(send(fd, "TRVL half a request", 19, MSG_NOSIGNAL), 19);
+            // A connection the receiver has shed already refuses the bytes.
+            ssize_t sent = send(fd, "TRVL half a request", 19, MSG_NOSIGNAL);
+            EXPECT_TRUE(sent == 19 || (sent < 0 && (errno == EPIPE || errno == ECONNRESET))) << errno;
         }
         flood.push_back(fd);
     }
