@@ -222,38 +222,48 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
     return env;
 }
 
-RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+// Starts `program` with `argv` after it and the merged environment, reads what it writes on its
+// descriptor `fd` (at most a line's worth) and waits for it. False when it could not start.
+bool SpawnAndRead(const std::string& program, const std::vector<std::string>& argv,
+                  const std::vector<std::string>& extraEnv, int fd, std::string* text, int* status) {
     std::vector<std::string> env = MergedEnvironment(extraEnv);
-    // Through peak_rss, which names the program's own peak on a pipe.
     std::vector<char*> args, envp;
-    args.push_back(const_cast<char*>(PEAK_RSS.c_str()));
+    args.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    int peak[2];
-    if (pipe(peak) != 0) return {false, 0, 0};
+    int out[2];
+    if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, peak[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, out[1], fd);
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, PEAK_RSS.c_str(), &actions, nullptr, args.data(), envp.data());
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(peak[1]);
-    char text[32] = {};
+    close(out[1]);
+    char buffer[64] = {};
     ssize_t got = 0;
     if (spawned == 0) {
-        for (ssize_t n; got < static_cast<ssize_t>(sizeof(text)) - 1 &&
-                        (n = read(peak[0], text + got, sizeof(text) - 1 - got)) > 0;)
+        for (ssize_t n; got < static_cast<ssize_t>(sizeof(buffer)) - 1 &&
+                        (n = read(out[0], buffer + got, sizeof(buffer) - 1 - got)) > 0;)
             got += n;
     }
-    close(peak[0]);
-    if (spawned != 0) return {false, 0, 0};
+    close(out[0]);
+    if (spawned != 0) return false;
+    *text = buffer;
+    waitpid(pid, status, 0);
+    return true;
+}
+
+// Through peak_rss, which names the program's own peak on descriptor 3.
+RunResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::string text;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!SpawnAndRead(PEAK_RSS, argv, extraEnv, 3, &text, &status)) return {false, 0, 0};
     long kib = 0;
     long long nanoseconds = 0;
-    bool measured = std::sscanf(text, "%ld %lld", &kib, &nanoseconds) == 2;
+    bool measured = std::sscanf(text.c_str(), "%ld %lld", &kib, &nanoseconds) == 2;
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0 && measured, kib, nanoseconds / 1e9};
 }
 
@@ -316,35 +326,11 @@ struct WatchResult {
 
 // window_watch runs the program on the display and names both times on its standard output.
 WatchResult RunWatched(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env = MergedEnvironment(extraEnv);
-    std::vector<char*> args, envp;
-    args.push_back(const_cast<char*>(WINDOW_WATCH.c_str()));
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return {false, 0, 0};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, WINDOW_WATCH.c_str(), &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    char text[64] = {};
-    ssize_t got = 0;
-    if (spawned == 0) {
-        for (ssize_t n; got < static_cast<ssize_t>(sizeof(text)) - 1 &&
-                        (n = read(out[0], text + got, sizeof(text) - 1 - got)) > 0;)
-            got += n;
-    }
-    close(out[0]);
-    if (spawned != 0) return {false, 0, 0};
+    std::string text;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!SpawnAndRead(WINDOW_WATCH, argv, extraEnv, 1, &text, &status)) return {false, 0, 0};
     long long mapNs = 0, frameNs = 0;
-    bool measured = std::sscanf(text, "%lld %lld", &mapNs, &frameNs) == 2;
+    bool measured = std::sscanf(text.c_str(), "%lld %lld", &mapNs, &frameNs) == 2;
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0 && measured, mapNs / 1e9, frameNs / 1e9};
 }
 
