@@ -174,6 +174,14 @@ void BM_ListAndSortPlatformFloor(benchmark::State& state) {
 
 std::string displayForWindows;
 
+// A device laid out by the device tool in a fresh temporary folder; false when the tool failed.
+bool LayOutBenchDevice(const char* pattern, std::string* parent, std::string* root) {
+    *parent = MakeTempFolder(pattern);
+    *root = *parent + "/device";
+    std::string command = "'" + DEVICE_TOOL + "' '" + *root + "' > /dev/null";
+    return !parent->empty() && std::system(command.c_str()) == 0;
+}
+
 // A device laid out as a user gets it (skins, language files, sample shortcuts), whose Tarvel.exe
 // has run once so that its cache files are warm.
 struct StartDevice {
@@ -184,13 +192,11 @@ struct StartDevice {
     bool ready = false;
 
     StartDevice() {
-        parent = MakeTempFolder("tarvel-bench-start-XXXXXX");
-        root = parent + "/device";
+        ready = LayOutBenchDevice("tarvel-bench-start-XXXXXX", &parent, &root);
         tarvel = root + "/Program Files/Tarvel/Tarvel.exe";
         script = parent + "/first-frame.txt";
         std::ofstream(script) << "quit\n";
-        std::string command = "'" + DEVICE_TOOL + "' '" + root + "' > /dev/null";
-        ready = std::system(command.c_str()) == 0 && std::filesystem::exists(tarvel);
+        ready = ready && std::filesystem::exists(tarvel);
     }
     ~StartDevice() {
         std::error_code ignored;
@@ -410,10 +416,7 @@ struct FlingDevice {
     std::string root;
     bool ready = false;
     FlingDevice() {
-        parent = MakeTempFolder("tarvel-bench-fling-XXXXXX");
-        root = parent + "/device";
-        std::string command = "'" + DEVICE_TOOL + "' '" + root + "' > /dev/null";
-        ready = std::system(command.c_str()) == 0;
+        ready = LayOutBenchDevice("tarvel-bench-fling-XXXXXX", &parent, &root);
         std::string folder = root + "/Windows/Start Menu/Programs/Applications/";
         for (int i = 0; ready && i < FLING_ITEMS; ++i)
             std::ofstream(folder + "Program " + std::to_string(i) + ".lnk") << "18#\\Windows\\cprog.exe";
