@@ -1,5 +1,6 @@
 // The device screen's size: set by a test, or read once from TARVEL_SCREEN.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ struct Screen {
     int askedWidth = 0, askedHeight = 0;
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
+    std::atomic<void (*)()> await{nullptr};
 };
 
 Screen screen;
@@ -71,6 +73,7 @@ bool HostParseScreen(const char* text, int* width, int* height) {
 
 void HostScreenSize(int* width, int* height) {
     std::call_once(screen.read, ReadEnvironment);
+    if (void (*await)() = screen.await.load(std::memory_order_acquire)) await();
     if (width) *width = screen.width;
     if (height) *height = screen.height;
 }
@@ -94,6 +97,8 @@ void HostSetScreenSize(int width, int height) {
     screen.height = height;
     screen.set = true;
 }
+
+void HostSetScreenAwait(void (*await)()) { screen.await.store(await, std::memory_order_release); }
 
 bool HostAskedScreenSize(int* width, int* height) {
     std::call_once(screen.read, ReadEnvironment);

@@ -45,8 +45,6 @@ int main(int argc, char** argv) {
     if (HostAnswerInfoOption(argc, argv)) return 0;
     // TARVEL_SCREEN is read (and a bad one reported) before anything else.
     HostScreenSize(nullptr, nullptr);
-    int askedWidth = 0, askedHeight = 0;  // auto
-    HostAskedScreenSize(&askedWidth, &askedHeight);
 
     const char* video = std::getenv("TARVEL_VIDEO");
     if (video && *video && !HostChoosePresenter(video)) {
@@ -56,30 +54,8 @@ int main(int argc, char** argv) {
     if (!video || !*video) HostChoosePresenter("sdl");
     HostStartInput();
 
-    // Without a display a program may run only headless or on a script; otherwise it ends at its
-    // first window, so that an invisible copy never holds the one-copy slot.
     const char* script = std::getenv("TARVEL_SCRIPT");
     bool scripted = script && *script;
-    bool headless = video && std::strcmp(video, "headless") == 0;
-    HostScreenChoice choice{};
-    std::string why;
-    HostDisplayKind display = HostPresenterOpenDisplay(askedWidth, askedHeight, &choice, &why);
-    if (!headless && display != HostDisplayKind::Real) {
-        if (display == HostDisplayKind::None && scripted) {
-            std::fprintf(stderr, "tarvel: no display (%s); running headless\n", why.c_str());
-            HostPresenterFallBack();
-        } else if (!scripted) {
-            const char* slash = std::strrchr(argv[0], '/');
-            HostRefuseWindows(std::string(slash ? slash + 1 : argv[0]) + ": no display (" + why +
-                              "); set DISPLAY or WAYLAND_DISPLAY, or TARVEL_VIDEO=headless to run without one");
-        }
-    }
-    if (choice.replaced) {
-        std::fprintf(stderr, "TARVEL_SCREEN=%dx%d cannot be shown whole on this display; using %dx%d\n", askedWidth,
-                     askedHeight, choice.width, choice.height);
-    }
-    HostSetScreenSize(choice.width, choice.height);
-
     if (scripted) {
         std::string error;
         if (!HostLoadScript(script, &error)) {
@@ -88,6 +64,8 @@ int main(int argc, char** argv) {
         }
         HostUseVirtualClock(1000);
     }
+    const char* slash = std::strrchr(argv[0], '/');
+    HostStartDisplay(slash ? slash + 1 : argv[0], scripted, video && std::strcmp(video, "headless") == 0);
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -14,6 +14,9 @@ int HostScreenHeight();
 // Sets the size (the presenter's choice at start, a resized window, tests, benchmarks); sides
 // below 1 are ignored.
 void HostSetScreenSize(int width, int height);
+// While the display that decides the size is still opening, the call that waits for it (null:
+// none); HostScreenSize makes it first, and it returns at once on the thread that opens the display.
+void HostSetScreenAwait(void (*await)());
 // The size TARVEL_SCREEN asks for; false for auto (unset, "auto", or a setting reported as broken).
 bool HostAskedScreenSize(int* width, int* height);
 // The programs' display scale: the shorter side over 240, rounded to the nearest, at least 1.

@@ -98,19 +98,15 @@ bool HostChoosePresenter(const std::string& name);
 std::string HostPresenterNames();
 void HostClosePresenter();
 
-// What the chosen presenter finds at start: no display, a display that shows nobody anything
-// (SDL's offscreen and dummy drivers), or a real one.
-enum class HostDisplayKind { None, Invisible, Real };
-struct HostScreenChoice;
-// Opens the display at start and sizes the device screen from it by HostChooseScreen (askedWidth
-// x askedHeight, 0 x 0 for auto); *why says what is missing when there is no display.
-HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
-// A presenter that finds no display hands over to the headless one.
-void HostPresenterFallBack();
-// A program without a display that may not run headless: its first top-level window is refused
-// with this message on standard error and the program exits with 1, before any other program can
-// find it. A second copy still finds the first and hands it its command line.
-void HostRefuseWindows(const std::string& message);
+// Opens the chosen presenter's display at start and sizes the screen from it. A display server
+// named in the environment is met on a thread of the host's while the program sets itself up;
+// the calls that need the display or the size it decides wait for it. Without a display a program
+// goes on headless when a script drives it (scripted) or asks for it (headless); any other ends at
+// its first top-level window, or at once if it made one meanwhile, saying so under its file name
+// (program), so that an invisible copy never holds the one-copy slot.
+void HostStartDisplay(const char* program, bool scripted, bool headless);
+// Waits for the display opened at start and applies what it found; returns at once once it has.
+void HostAwaitDisplay();
 
 // ---- for tests ----------------------------------------------------------------------------------
 

@@ -9,6 +9,11 @@
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/windowing.h"
 
+// What the chosen presenter finds at start: no display, a display that shows nobody anything
+// (SDL's offscreen and dummy drivers), or a real one.
+enum class HostDisplayKind { None, Invisible, Real };
+struct HostScreenChoice;
+
 struct HostPresenter {
     const char* name;  // as TARVEL_VIDEO names it
     // Called once when the backend is chosen.
@@ -39,7 +44,17 @@ const HostPresenter* HostHeadlessPresenter();
 const HostPresenter* HostSdlSurfacePresenter();
 const HostPresenter* HostSdlRendererPresenter();
 
-// Choosing one, opening its display, falling back and refusing windows: internal/windowing.h.
+// Choosing one: internal/windowing.h. Its display is opened at start by display_opening.cpp:
+// Opens the display at start and sizes the device screen from it by HostChooseScreen (askedWidth
+// x askedHeight, 0 x 0 for auto); *why says what is missing when there is no display.
+HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
+// A presenter that finds no display hands over to the headless one.
+void HostPresenterFallBack();
+// A program without a display that may not run headless: its first top-level window is refused
+// with this message on standard error and the program exits with 1, before any other program can
+// find it. A second copy still finds the first and hands it its command line.
+void HostRefuseWindows(const std::string& message);
+
 // The first top-level window of a program whose windows are refused ends it (window_table.cpp).
 void HostEndIfWindowsRefused();
 

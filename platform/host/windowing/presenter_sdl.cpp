@@ -58,31 +58,6 @@ struct SdlPresenter {
 
 SdlPresenter sdl;
 
-// A variable set for our own process only while SDL starts; the programs we start keep theirs.
-struct ScopedVariable {
-    const char* name;
-    bool had;
-    std::string previous;
-    ScopedVariable(const char* variable, const char* value, bool onlyIfUnset) : name(variable) {
-        const char* kept = std::getenv(name);
-        had = kept != nullptr;
-        previous = kept ? kept : "";
-        if (!had || !onlyIfUnset) setenv(name, value, 1);
-    }
-    ~ScopedVariable() {
-        if (had) setenv(name, previous.c_str(), 1);
-        else unsetenv(name);
-    }
-};
-
-bool InitVideo() {
-    // Neither program takes text, yet X's input method reads the locale's whole compose table.
-    ScopedVariable compose("XCOMPOSEFILE", "/dev/null", false);
-    // Without a session bus SDL's connection to one would start a helper program to find it.
-    ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
-    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-}
-
 bool StartVideo() {
     if (sdl.videoUp) return true;
     // The default OpenGL probe of the window surface costs tens of milliseconds and of megabytes;
@@ -96,7 +71,7 @@ bool StartVideo() {
     // Under Wayland our window always covers the output: no decorations, and none of libdecor's
     // fallback, whose callbacks crash SDL 2.26 when no decoration plugin is installed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    sdl.videoUp = InitVideo();
+    sdl.videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     return sdl.videoUp;
 }
 

@@ -20,6 +20,12 @@ const HostPresenter& Current() {
     return *current;
 }
 
+// The presenter once the display opened at start is there.
+const HostPresenter& Ready() {
+    HostAwaitDisplay();
+    return Current();
+}
+
 }  // namespace
 
 bool HostChoosePresenter(const std::string& name) {
@@ -56,14 +62,14 @@ void HostEndIfWindowsRefused() {
 HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
     return Current().openDisplay(askedWidth, askedHeight, choice, why);
 }
-void HostPresent() { Current().present(); }
-void HostPumpPresenterEvents() { Current().pumpEvents(); }
-bool HostPresenterWait(long timeoutMs) { return Current().wait(timeoutMs); }
-bool HostPresenterActive() { return Current().active(); }
-void HostClosePresenter() { Current().close(); }
-void HostPresenterSetCursor(HCURSOR cursor) { Current().setCursor(cursor); }
+void HostPresent() { Ready().present(); }
+void HostPumpPresenterEvents() { Ready().pumpEvents(); }
+bool HostPresenterWait(long timeoutMs) { return Ready().wait(timeoutMs); }
+bool HostPresenterActive() { return Ready().active(); }
+void HostClosePresenter() { Ready().close(); }
+void HostPresenterSetCursor(HCURSOR cursor) { Ready().setCursor(cursor); }
 bool HostPresenterMessageBox(const std::string& caption, const std::string& text) {
-    return Current().messageBox(caption, text);
+    return Ready().messageBox(caption, text);
 }
-void HostPresenterMinimize() { Current().minimize(); }
-void HostPresenterRaise() { Current().raise(); }
+void HostPresenterMinimize() { Ready().minimize(); }
+void HostPresenterRaise() { Ready().raise(); }
