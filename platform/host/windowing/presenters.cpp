@@ -54,6 +54,9 @@ void HostPresenterFallBack() { current = HostHeadlessPresenter(); }
 void HostRefuseWindows(const std::string& message) { refusal = message; }
 
 void HostEndIfWindowsRefused() {
+    // A window needs the screen's size: where only the display can tell it, the window waits for
+    // the display anyway, and then knows whether it is refused. Otherwise that comes later.
+    HostScreenWidth();
     if (refusal.empty()) return;
     std::fprintf(stderr, "%s\n", refusal.c_str());
     std::exit(1);
