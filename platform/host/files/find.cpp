@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file_object.h"
+#include "listing_stats.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
 
@@ -106,11 +107,11 @@ FILETIME FileTimeOf(const struct timespec& time) {
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-FindResult ResultOf(uint32_t nameAt, uint32_t nameLength, const struct stat& info) {
-    FindResult result = {nameAt, nameLength, 0, 0, FileTimeOf(info.st_atim), FileTimeOf(info.st_mtim)};
-    result.attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (!(info.st_mode & S_IWUSR)) result.attributes |= FILE_ATTRIBUTE_READONLY;
-    if (!S_ISDIR(info.st_mode)) result.size = static_cast<uint64_t>(info.st_size);
+FindResult ResultOf(uint32_t nameAt, uint32_t nameLength, const HostEntryStat& info) {
+    FindResult result = {nameAt, nameLength, 0, 0, FileTimeOf(info.accessTime), FileTimeOf(info.writeTime)};
+    result.attributes = S_ISDIR(info.mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(info.mode & S_IWUSR)) result.attributes |= FILE_ATTRIBUTE_READONLY;
+    if (!S_ISDIR(info.mode)) result.size = static_cast<uint64_t>(info.size);
     return result;
 }
 
@@ -169,20 +170,28 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
     auto search = std::make_unique<HostSearch>();
     bool wildcard = HasWildcard(namePattern);
-    while (dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        size_t nameAt = search->names.size();
-        size_t length = AppendName(&search->names, entry->d_name);
-        const WCHAR* name = search->names.c_str() + nameAt;
-        bool matches = length < MAX_PATH &&  // a longer one cannot be given to the program whole
-                       (wildcard ? MatchFrom(namePattern.c_str(), name) : _wcsicmp(namePattern.c_str(), name) == 0);
-        struct stat info;
-        if (!matches || (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0 &&
-                         fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)) {
-            search->names.resize(nameAt);
-            continue;
+    {
+        HostListingStats stats(dirfd(dir));
+        for (;;) {
+            errno = 0;
+            dirent* entry = readdir(dir);
+            if (entry == nullptr) {
+                if (errno == 0) stats.Complete();
+                break;
+            }
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+            size_t nameAt = search->names.size();
+            size_t length = AppendName(&search->names, entry->d_name);
+            const WCHAR* name = search->names.c_str() + nameAt;
+            bool matches = length < MAX_PATH &&  // a longer one cannot be given to the program whole
+                           (wildcard ? MatchFrom(namePattern.c_str(), name) : _wcsicmp(namePattern.c_str(), name) == 0);
+            HostEntryStat info;
+            if (!matches || !stats.Stat(entry, &info)) {
+                search->names.resize(nameAt);
+                continue;
+            }
+            search->results.push_back(ResultOf(static_cast<uint32_t>(nameAt), static_cast<uint32_t>(length), info));
         }
-        search->results.push_back(ResultOf(static_cast<uint32_t>(nameAt), static_cast<uint32_t>(length), info));
     }
     closedir(dir);
     if (search->results.empty()) {
