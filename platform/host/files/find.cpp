@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -99,7 +100,51 @@ bool MatchFrom(const WCHAR* pattern, const WCHAR* name) {
     return matcher.From(pattern, name);
 }
 
-bool HasWildcard(const std::u16string& pattern) { return pattern.find_first_of(u"*?") != std::u16string::npos; }
+// A search's pattern, with the common "*" and a plain tail (as "*.lnk") answered by comparing the
+// name's end, which is what the matcher would find after trying every start.
+struct NamePattern {
+    std::u16string text;
+    bool wildcard;
+    std::u16string upperTail;  // when not empty: the pattern is '*' and this tail, upper-cased
+
+    explicit NamePattern(std::u16string pattern) : text(std::move(pattern)) {
+        wildcard = text.find_first_of(u"*?") != std::u16string::npos;
+        if (text.size() > 1 && text[0] == '*' && text.find_first_of(u"*?", 1) == std::u16string::npos &&
+            text != u"*.") {
+            for (size_t i = 1; i < text.size(); ++i) upperTail.push_back(towupper(text[i]));
+        }
+    }
+
+    bool Matches(const WCHAR* name, size_t length) const {
+        if (!wildcard) return _wcsicmp(text.c_str(), name) == 0;
+        if (upperTail.empty()) return MatchFrom(text.c_str(), name);
+        if (length < upperTail.size()) return false;
+        const WCHAR* end = name + (length - upperTail.size());
+        for (size_t i = 0; i < upperTail.size(); ++i)
+            if (towupper(end[i]) != upperTail[i]) return false;
+        return true;
+    }
+};
+
+// Code-unit order, a prefix first; four units at a time.
+bool UnitsBefore(std::u16string_view a, std::u16string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= common; i += 4) {
+            uint64_t x, y;
+            std::memcpy(&x, a.data() + i, sizeof(x));
+            std::memcpy(&y, b.data() + i, sizeof(y));
+            if (x != y) {
+                i += static_cast<size_t>(std::countr_zero(x ^ y)) / 16;
+                return a[i] < b[i];
+            }
+        }
+    }
+    for (; i < common; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
 
 FILETIME FileTimeOf(const struct timespec& time) {
     // 100 ns intervals since 1601-01-01.
@@ -116,16 +161,19 @@ FindResult ResultOf(uint32_t nameAt, uint32_t nameLength, const HostEntryStat& i
 }
 
 void FillData(const HostSearch& search, const FindResult& result, WIN32_FIND_DATAW* data) {
-    *data = {};
     data->dwFileAttributes = result.attributes;
     data->ftCreationTime = result.writeTime;
     data->ftLastAccessTime = result.accessTime;
     data->ftLastWriteTime = result.writeTime;
     data->nFileSizeHigh = static_cast<DWORD>(result.size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(result.size);
+    data->dwReserved0 = 0;
+    data->dwReserved1 = 0;
+    // The units after the name are zero, as they were when the whole record was cleared.
     std::u16string_view name = search.NameOf(result);
     std::copy(name.begin(), name.end(), data->cFileName);
-    data->cFileName[name.size()] = 0;
+    std::fill(data->cFileName + name.size(), std::end(data->cFileName), 0);
+    std::fill(std::begin(data->cAlternateFileName), std::end(data->cAlternateFileName), 0);
 }
 
 // Appends a directory entry's name to the pool, terminated; its length in units.
@@ -169,7 +217,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         return INVALID_HANDLE_VALUE;
     }
     auto search = std::make_unique<HostSearch>();
-    bool wildcard = HasWildcard(namePattern);
+    const NamePattern matcher(std::move(namePattern));
     {
         HostListingStats stats(dirfd(dir));
         for (;;) {
@@ -183,8 +231,8 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
             size_t nameAt = search->names.size();
             size_t length = AppendName(&search->names, entry->d_name);
             const WCHAR* name = search->names.c_str() + nameAt;
-            bool matches = length < MAX_PATH &&  // a longer one cannot be given to the program whole
-                           (wildcard ? MatchFrom(namePattern.c_str(), name) : _wcsicmp(namePattern.c_str(), name) == 0);
+            // A longer one cannot be given to the program whole.
+            bool matches = length < MAX_PATH && matcher.Matches(name, length);
             HostEntryStat info;
             if (!matches || !stats.Stat(entry, &info)) {
                 search->names.resize(nameAt);
@@ -200,7 +248,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
     const HostSearch& names = *search;
     std::sort(search->results.begin(), search->results.end(),
-              [&names](const FindResult& a, const FindResult& b) { return names.NameOf(a) < names.NameOf(b); });
+              [&names](const FindResult& a, const FindResult& b) { return UnitsBefore(names.NameOf(a), names.NameOf(b)); });
     FillData(*search, search->results[0], data);
     search->next = 1;
     return HostAddHandle(std::move(search));
