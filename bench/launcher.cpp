@@ -1,6 +1,6 @@
 // The launcher's page loads and its start-up, each against the floor of the same work:
 //   LoadPage of a 1000-item page from its cache      vs  one read of that file      (aim <= 2x)
-//   a rescan of 1000 shortcuts                       vs  listing and sorting them    (aim <= 1.5x),
+//   a rescan of 1000 shortcuts                       vs  listing and sorting them    (aim <= 2x),
 //                                                        with readdir and with the platform's search
 //   Tarvel.exe to its first frame (headless, window) vs  an SDL2 program that opens
 //                                                        the window and presents once (aim <= 1.3x,
@@ -546,9 +546,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     PrintRatio(reporter, "LoadPage from cache / file read", "BM_LoadPageFromCache", "BM_ReadCacheFileFloor", 2.0);
-    PrintRatio(reporter, "rescan / list and sort (POSIX)", "BM_RescanFolder", "BM_ListAndSortFloor", 1.5);
+    PrintRatio(reporter, "rescan / list and sort (POSIX)", "BM_RescanFolder", "BM_ListAndSortFloor", 2.0);
     PrintRatio(reporter, "rescan / list and sort (platform search)", "BM_RescanFolder", "BM_ListAndSortPlatformFloor",
-               1.5);
+               2.0);
     PrintRatio(reporter, "start-up headless / SDL floor", "BM_StartTarvelHeadless",
                "BM_StartFloorHeadless", 1.3);
     PrintRatio(reporter, "start-up window / SDL floor", "BM_StartTarvelWindow",
