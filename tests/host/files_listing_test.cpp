@@ -150,4 +150,24 @@ TEST(DeviceListings, ARepeatedSearchSeesEveryChange) {
     EXPECT_EQ(Expected(device.Path("Case0")), Search(u"\\Case0\\*.lnk"));
 }
 
+TEST(DeviceListings, MatchesComeInCodeUnitOrder) {
+    TempDevice device;
+    // Names sharing a long start, names that agree past it for a while, some the start of others.
+    std::vector<std::u16string> names = {u"Program 10.lnk",     u"Program 1.lnk",      u"Program 2.lnk",
+                                         u"Program 1a.lnk",     u"Program.lnk",        u"Program 100000.lnk",
+                                         u"Program 1000b.lnk",  u"Program 1000a.lnk",  u"Program \u00C9.lnk",
+                                         u"Program \u00E9.lnk", u"Program \u0416.lnk", u"Program",
+                                         u"Program 1",          u"Program 1000a.lnk.lnk"};
+    for (const std::u16string& name : names) device.WriteFile("Folder/" + HostToUtf8(name.c_str()), "");
+    std::sort(names.begin(), names.end());
+    std::vector<std::u16string> found;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(u"\\Folder\\Program*", &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do found.push_back(data.cFileName);
+    while (FindNextFileW(search, &data));
+    FindClose(search);
+    EXPECT_EQ(names, found);
+}
+
 }  // namespace

@@ -160,6 +160,39 @@ FindResult ResultOf(uint32_t nameAt, uint32_t nameLength, const HostEntryStat& i
     return result;
 }
 
+// Names in a folder often share their start ("Program 0001.lnk"): the matches are ordered by the
+// four units after the start they all share, and by their whole names only where those agree.
+void SortByName(HostSearch* search) {
+    std::vector<FindResult>& results = search->results;
+    std::u16string_view first = search->NameOf(results[0]);
+    size_t shared = first.size();
+    for (const FindResult& result : results) {
+        std::u16string_view name = search->NameOf(result);
+        size_t i = 0;
+        while (i < shared && i < name.size() && name[i] == first[i]) ++i;
+        shared = i;
+    }
+    struct Keyed {
+        uint64_t key;  // the units from `shared` on, the first highest; 0 past the name's end
+        uint32_t at;
+    };
+    std::vector<Keyed> keyed(results.size());
+    for (size_t i = 0; i < results.size(); ++i) {
+        std::u16string_view name = search->NameOf(results[i]);
+        uint64_t key = 0;
+        for (size_t unit = shared; unit < shared + 4; ++unit) key = key << 16 | (unit < name.size() ? name[unit] : 0);
+        keyed[i] = {key, static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [search, &results](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return UnitsBefore(search->NameOf(results[a.at]), search->NameOf(results[b.at]));
+    });
+    std::vector<FindResult> sorted;
+    sorted.reserve(results.size());
+    for (const Keyed& k : keyed) sorted.push_back(results[k.at]);
+    results.swap(sorted);
+}
+
 void FillData(const HostSearch& search, const FindResult& result, WIN32_FIND_DATAW* data) {
     data->dwFileAttributes = result.attributes;
     data->ftCreationTime = result.writeTime;
@@ -246,9 +279,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    const HostSearch& names = *search;
-    std::sort(search->results.begin(), search->results.end(),
-              [&names](const FindResult& a, const FindResult& b) { return UnitsBefore(names.NameOf(a), names.NameOf(b)); });
+    SortByName(search.get());
     FillData(*search, search->results[0], data);
     search->next = 1;
     return HostAddHandle(std::move(search));
