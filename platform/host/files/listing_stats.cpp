@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,8 @@ struct EntryRecord {
     uint64_t listing;  // the last listing that met it
 };
 
+using KeptEntry = std::pair<const std::string, EntryRecord>;
+
 struct FolderRecord {
     bool used = false;
     dev_t device = 0;
@@ -48,6 +51,10 @@ struct FolderRecord {
     int watch = -1;  // none yet: a folder listed once is not watched, so one listing costs no watch
     uint64_t listing = 0;
     std::unordered_map<std::string, EntryRecord, NameHash, std::equal_to<>> entries;
+    // The plain files as the last listing met them (none where nothing was kept): the next listing
+    // usually meets them in the same order, and then finds each without hashing its name.
+    std::vector<KeptEntry*> order;
+    std::vector<KeptEntry*> nextOrder;
 };
 
 struct ListingRecord {
@@ -93,7 +100,10 @@ void DrainEvents() {
                 Forget(folder);
             } else if (event->len > 0) {
                 auto entry = folder->entries.find(std::string_view(event->name));
-                if (entry != folder->entries.end()) folder->entries.erase(entry);
+                if (entry != folder->entries.end()) {
+                    folder->entries.erase(entry);
+                    folder->order.clear();
+                }
             }
         }
     }
@@ -133,6 +143,7 @@ bool Watch(FolderRecord* folder, int folderFd) {
     if (FolderRecord* same = FolderOfWatch(watch)) *same = FolderRecord{};  // the folder under a stale record
     folder->watch = watch;
     folder->entries.clear();
+    folder->order.clear();
     return true;
 }
 
@@ -154,13 +165,16 @@ HostListingStats::HostListingStats(int folderFd) : lock_(record.lock), folderFd_
     bool listedBefore = folder->listing != 0;
     folder->listing = ++record.listings;
     if (folder->watch < 0 && (!listedBefore || !Watch(folder, folderFd))) return;
+    folder->nextOrder.clear();
     slot_ = static_cast<int>(folder - record.folders);
 }
 
 HostListingStats::~HostListingStats() {
-    if (slot_ < 0 || !complete_) return;
+    if (slot_ < 0) return;
     FolderRecord& folder = record.folders[slot_];
-    if (met_ == folder.entries.size()) return;
+    // Nothing was dropped while listing, and those not met are not in the new order.
+    folder.order.swap(folder.nextOrder);
+    if (!complete_ || met_ == folder.entries.size()) return;
     std::erase_if(folder.entries, [&folder](const auto& entry) { return entry.second.listing != folder.listing; });
 }
 
@@ -174,24 +188,32 @@ bool HostListingStats::Stat(const dirent* entry, HostEntryStat* info) {
         return true;
     }
     FolderRecord& folder = record.folders[slot_];
-    auto kept = folder.entries.find(std::string_view(entry->d_name));
+    size_t position = folder.nextOrder.size();
+    KeptEntry* kept = position < folder.order.size() ? folder.order[position] : nullptr;
+    if (kept == nullptr || kept->first != entry->d_name) {
+        auto found = folder.entries.find(std::string_view(entry->d_name));
+        kept = found != folder.entries.end() ? &*found : nullptr;
+    }
     // A file renamed over this one has another inode, event or none.
-    if (kept != folder.entries.end() && kept->second.info.inode == entry->d_ino) {
+    if (kept != nullptr && kept->second.info.inode == entry->d_ino) {
         kept->second.listing = folder.listing;
         *info = kept->second.info;
+        folder.nextOrder.push_back(kept);
         ++met_;
         return true;
     }
+    folder.nextOrder.push_back(nullptr);
     if (!StatEntry(folderFd_, entry->d_name, &found)) return false;
     *info = EntryStatOf(found);
     // A file with another name may be changed through it without an event here.
     if (!S_ISREG(found.st_mode) || found.st_nlink != 1 || found.st_ino != entry->d_ino) return true;
     EntryRecord fresh = {*info, folder.listing};
-    if (kept != folder.entries.end()) {
+    if (kept != nullptr) {
         kept->second = fresh;
     } else {
-        folder.entries.emplace(entry->d_name, fresh);
+        kept = &*folder.entries.emplace(entry->d_name, fresh).first;
     }
+    folder.nextOrder.back() = kept;
     ++met_;
     return true;
 }
