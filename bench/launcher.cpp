@@ -340,31 +340,6 @@ WatchResult RunWatched(const std::vector<std::string>& argv, const std::vector<s
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0 && measured, mapNs / 1e9, frameNs / 1e9};
 }
 
-// The iteration time is exec to window up; the counter first_frame_ms is exec to its first frame.
-void RunWindowUps(benchmark::State& state, const std::vector<std::string>& argv, std::vector<std::string> env) {
-    if (displayForWindows.empty()) {
-        state.SkipWithError("no display and no Xvfb");
-        return;
-    }
-    if (access(WINDOW_WATCH.c_str(), X_OK) != 0) {
-        state.SkipWithError("window_watch was not built (libx11-dev, libxdamage-dev)");
-        return;
-    }
-    env.push_back("DISPLAY=" + displayForWindows);
-    RunWatched(argv, env);  // warms the caches
-    double frames = 0;
-    for (auto _ : state) {
-        WatchResult result = RunWatched(argv, env);
-        if (!result.ok) {
-            state.SkipWithError("the program showed no window");
-            return;
-        }
-        state.SetIterationTime(result.mapSeconds);
-        frames += result.frameSeconds;
-    }
-    state.counters["first_frame_ms"] = state.iterations() > 0 ? frames * 1000 / state.iterations() : 0;
-}
-
 std::string FindOnPath(const char* program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
@@ -378,31 +353,63 @@ std::string FindOnPath(const char* program) {
     return std::string();
 }
 
-void BM_WindowUpTarvel(benchmark::State& state) {
-    StartDevice& device = Start();
-    if (!device.ready) {
-        state.SkipWithError("tarvel-device could not lay out a device");
-        return;
-    }
-    // The phone's screen in a window, as the floor program opens it: the same pixels to fill.
-    RunWindowUps(state, {device.tarvel}, {"TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root});
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_WindowUpFloor(benchmark::State& state) { RunWindowUps(state, {FLOOR}, {}); }
+// One program watched from its exec: the times of each of its starts.
+struct Contender {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::vector<double> maps, frames;
+};
 
-// dmenu reading 100 items: the lightest peer that opens a window of its own.
-void BM_WindowUpDmenu(benchmark::State& state) {
-    std::string dmenu = FindOnPath("dmenu");
-    if (dmenu.empty()) {
-        state.SkipWithError("dmenu is not installed (suckless-tools)");
+// The launcher, the minimal SDL2 program and dmenu reading 100 items (the lightest peer that opens
+// a window of its own), started in turn round after round, so that a change in the machine's load
+// meets each alike. The counters are each one's medians in ms; the iteration time is the launcher's.
+void BM_WindowUpInTurn(benchmark::State& state) {
+    StartDevice& device = Start();
+    if (!device.ready || displayForWindows.empty()) {
+        state.SkipWithError("tarvel-device could not lay out a device, or no display and no Xvfb");
         return;
     }
-    std::string items = Start().parent + "/items.txt";
-    {
+    if (access(WINDOW_WATCH.c_str(), X_OK) != 0) {
+        state.SkipWithError("window_watch was not built (libx11-dev, libxdamage-dev)");
+        return;
+    }
+    std::string display = "DISPLAY=" + displayForWindows;
+    // The phone's screen in a window, as the floor program opens it: the same pixels to fill.
+    std::vector<Contender> contenders = {
+        {"tarvel", {device.tarvel}, {display, "TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root}},
+        {"floor", {FLOOR}, {display}}};
+    std::string dmenu = FindOnPath("dmenu");
+    if (!dmenu.empty()) {
+        std::string items = device.parent + "/items.txt";
         std::ofstream list(items);
         for (int i = 1; i <= 100; ++i) list << i << "\n";
+        contenders.push_back({"dmenu", {"--stdin", items, dmenu}, {display}});
     }
-    RunWindowUps(state, {"--stdin", items, dmenu}, {});
+    for (Contender& c : contenders) RunWatched(c.argv, c.env);  // warms the caches
+    for (auto _ : state) {
+        for (Contender& c : contenders) {
+            WatchResult result = RunWatched(c.argv, c.env);
+            if (!result.ok) {
+                state.SkipWithError((c.name + " showed no window").c_str());
+                return;
+            }
+            c.maps.push_back(result.mapSeconds * 1000);
+            c.frames.push_back(result.frameSeconds * 1000);
+        }
+        state.SetIterationTime(contenders[0].maps.back() / 1000);
+    }
+    for (const Contender& c : contenders) {
+        state.counters[c.name + "_map_ms"] = Median(c.maps);
+        state.counters[c.name + "_frame_ms"] = Median(c.frames);
+    }
 }
 
 // ---- a fling in a real window: are the 11 ms ticks presented on time? ---------------------------
@@ -505,9 +512,10 @@ void PrintRatio(const RatioReporter& reporter, const char* what, const std::stri
     std::printf("%-40s %10.1f us vs floor %10.1f us = %6.2fx (aim <= %.1fx)\n", what, m * 1e6, f * 1e6, m / f, aim);
 }
 
-void PrintCounterRatio(const RatioReporter& reporter, const char* what, const std::string& measured,
-                       const std::string& floor, const std::string& counter, double aim) {
-    double m = reporter.Counter(measured, counter), f = reporter.Counter(floor, counter);
+// Two counters of one benchmark's run.
+void PrintCounterRatio(const RatioReporter& reporter, const char* what, const std::string& run,
+                       const std::string& measured, const std::string& floor, double aim) {
+    double m = reporter.Counter(run, measured), f = reporter.Counter(run, floor);
     if (m <= 0 || f <= 0) {
         std::printf("%-40s not measured\n", what);
         return;
@@ -532,9 +540,7 @@ BENCHMARK(BM_StartTarvelHeadless)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_StartFloorHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_WindowUpTarvel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_WindowUpFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_WindowUpDmenu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_WindowUpInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_FlingTicks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
@@ -553,12 +559,11 @@ int main(int argc, char** argv) {
                "BM_StartFloorHeadless", 1.3);
     PrintRatio(reporter, "start-up window / SDL floor", "BM_StartTarvelWindow",
                "BM_StartFloorWindow", 1.3);
-    PrintRatio(reporter, "exec to window up / dmenu", "BM_WindowUpTarvel", "BM_WindowUpDmenu", 1.0);
-    PrintRatio(reporter, "exec to window up / SDL floor", "BM_WindowUpTarvel", "BM_WindowUpFloor", 1.0);
-    PrintCounterRatio(reporter, "exec to first frame / SDL floor", "BM_WindowUpTarvel", "BM_WindowUpFloor",
-                      "first_frame_ms", 1.0);
-    PrintCounterRatio(reporter, "exec to first frame / dmenu", "BM_WindowUpTarvel", "BM_WindowUpDmenu",
-                      "first_frame_ms", 1.0);
+    const char* turns = "BM_WindowUpInTurn";
+    PrintCounterRatio(reporter, "exec to window up / dmenu", turns, "tarvel_map_ms", "dmenu_map_ms", 1.0);
+    PrintCounterRatio(reporter, "exec to window up / SDL floor", turns, "tarvel_map_ms", "floor_map_ms", 1.0);
+    PrintCounterRatio(reporter, "exec to first frame / SDL floor", turns, "tarvel_frame_ms", "floor_frame_ms", 1.0);
+    PrintCounterRatio(reporter, "exec to first frame / dmenu", turns, "tarvel_frame_ms", "dmenu_frame_ms", 1.0);
     if (double presents = reporter.Counter("BM_FlingTicks", "presents"); presents > 0) {
         double late = reporter.Counter("BM_FlingTicks", "late");
         std::printf("%-40s %10.2f %% of %.0f (aim 100 %%), longest gap %.1f ms\n", "fling ticks presented on time",

@@ -1,13 +1,16 @@
 // The display a program meets is opened while the program sets itself up. The size it gave a start
 // is remembered for the next start on it; when the display has changed since, the screen still
 // follows it before anything is shown, and the memory is put right. A display that is named but
-// not there is said, with exit 1, and holds nothing, even when a window was made meanwhile.
+// not there is said, with exit 1, and holds nothing, even when a window was made meanwhile. A
+// screen smaller than the output it covers is shown zoomed and centred, on black.
 #include <gtest/gtest.h>
 
 #include <glob.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/displays.h"
@@ -93,6 +96,35 @@ TEST_F(DisplayOpeningTest, AStartFollowsTheDisplayWhateverTheLastStartWasGiven) 
     WriteHostFile(memory, "\x01\t\n" + line.substr(0, line.find('\t')) + "\t-5x7\ngarbage\n");
     EXPECT_TRUE(Captured(environment, "mended.png").pixels == expected.pixels);
     EXPECT_NE(ReadHostFile(memory).find(line), std::string::npos);
+}
+
+TEST_F(DisplayOpeningTest, AScreenSmallerThanTheOutputIsShownZoomedAndCentredOnBlack) {
+    // 150 x 200 at zoom 2 in 320 x 480: 10 columns of black each side, 40 rows above and below.
+    const int zoom = 2, left = 10, top = 40, belowStatus = 16;
+    Picture expected = Captured(On({}, {"TARVEL_VIDEO=headless", "TARVEL_SCREEN=150x200"}), "small.png");
+    ASSERT_EQ(expected.width, 150);
+    XServer x(320, 480);
+    ASSERT_FALSE(x.display().empty());
+    StartedProgram shown({tarvel}, On({"DISPLAY=" + x.display()}, {"TARVEL_SCREEN=150x200"}), "", Here("small.err"));
+    auto drawn = [&](const Picture& shot) {
+        if (shot.width != 320 || shot.height != 480) return false;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                int sx = (x - left) / zoom, sy = (y - top) / zoom;
+                bool inside = x >= left && y >= top && sx < expected.width && sy < expected.height;
+                if (inside && sy < belowStatus) continue;  // the strip's clock follows the host
+                if (shot.At(x, y) != (inside ? expected.At(sx, sy) : 0u)) return false;
+            }
+        }
+        return true;
+    };
+    bool same = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !same && std::chrono::steady_clock::now() < end;) {
+        same = drawn(x.Screenshot());
+        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(same) << ReadHostFile(Here("small.err"));
 }
 
 TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {

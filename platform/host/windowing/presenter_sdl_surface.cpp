@@ -73,6 +73,19 @@ void DrawXrgb(SDL_Surface* target, const uint32_t* screen, int sw, const RECT& a
     }
 }
 
+// Black where the zoomed screen does not come: the bands above and below it, and beside it.
+void FillAround(SDL_Surface* target, int sw, int sh, const HostSdlPlacement& at) {
+    int left = at.offsetX, top = at.offsetY, right = at.offsetX + sw * at.zoom, bottom = at.offsetY + sh * at.zoom;
+    SDL_Rect bands[4] = {{0, 0, target->w, top},
+                         {0, bottom, target->w, target->h - bottom},
+                         {0, top, left, bottom - top},
+                         {right, top, target->w - right, bottom - top}};
+    Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    for (const SDL_Rect& band : bands) {
+        if (band.w > 0 && band.h > 0) SDL_FillRect(target, &band, black);
+    }
+}
+
 void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT& changed, HostSdlPlacement* placement) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return;
@@ -82,7 +95,7 @@ void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT
     bool fresh = target->w != drawn.width || target->h != drawn.height || placement->zoom != drawn.placement.zoom ||
                  placement->offsetX != drawn.placement.offsetX || placement->offsetY != drawn.placement.offsetY;
     if (fresh) {
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        FillAround(target, sw, sh, *placement);
         area = RECT{0, 0, sw, sh};
         drawn.width = target->w;
         drawn.height = target->h;
