@@ -1,7 +1,9 @@
 // Composing a whole 480 x 640 frame (rows, bars, status strip) against its floor, one memcpy of
 // the frame's pixels; and the same frame over a page of 10 and of 1000 items, whose costs should
 // match: only the visible rows are drawn; and one kinetic step of a fling, its band composed and
-// copied to the window, against the same floor.
+// copied to the window, against the same floor; and a present of a whole changed frame in our
+// process (the screen composed and copied into an SDL window surface at zoom 1 and 2, SDL's
+// dummy driver standing in for the display server) against a memcpy of the window's pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "Tarvel/shell/message_map.h"
 #include "Tarvel/shell/navigation.h"
 #include "host/testing.h"
+#include "platform/host/windowing/presenter_sdl.h"
 #include "shared/settings/settings_store.h"
 #include "shared/skin/skin.h"
 
@@ -76,8 +79,10 @@ void LoadItems(int count) {
     LayoutPage();
 }
 
+// Arg: the zoom of the window the frame fills.
 void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<uint32_t> from(WIDTH * HEIGHT, 0x203040), to(WIDTH * HEIGHT);
+    size_t pixels = static_cast<size_t>(WIDTH * HEIGHT) * state.range(0) * state.range(0);
+    std::vector<uint32_t> from(pixels, 0x203040), to(pixels);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
         benchmark::DoNotOptimize(to.data());
@@ -110,7 +115,35 @@ void BM_KineticStep(benchmark::State& state) {
     KillTimer(window, TIMER_KINETIC);
 }
 
-BENCHMARK(BM_MemcpyFrame);
+// Arg: the zoom. The launcher's frame changed whole, as a new page shows it.
+void BM_PresentFrame(benchmark::State& state) {
+    int zoom = static_cast<int>(state.range(0));
+    SDL_Window* shown = SDL_CreateWindow("bench", 0, 0, WIDTH * zoom, HEIGHT * zoom, SDL_WINDOW_HIDDEN);
+    const HostSdlDrawing* drawing = HostSdlSurfaceDrawing();
+    if (!shown || !drawing->open(shown)) {
+        state.SkipWithError(SDL_GetError());
+        if (shown) SDL_DestroyWindow(shown);
+        return;
+    }
+    LoadItems(13);
+    ComposeFrame(frameBuffer.dc, screenLayout.clientRect, 0);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    HostSdlPlacement placement{zoom, 0, 0};
+    for (auto _ : state) {
+        HostMarkScreenDirty();
+        RECT changed;
+        HostScreenView view;
+        if (HostComposeScreenChanges(&changed, &view))
+            drawing->draw(shown, view, WIDTH, HEIGHT, changed, &placement);
+        benchmark::ClobberMemory();
+    }
+    drawing->close();
+    SDL_DestroyWindow(shown);
+}
+
+BENCHMARK(BM_MemcpyFrame)->Arg(1)->Arg(2);
+BENCHMARK(BM_PresentFrame)->Arg(1)->Arg(2);
 BENCHMARK(BM_ComposeFrame)->Arg(13)->Arg(10)->Arg(1000);
 BENCHMARK(BM_KineticStep);
 
@@ -135,9 +168,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string device = (std::filesystem::temp_directory_path() / "tarvel-bench-compose").string();
     SetUpLauncher(device);
+    // Our own part of a present, with no display server behind the window.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) std::fprintf(stderr, "no SDL video: %s\n", SDL_GetError());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double floor = reporter.nanoseconds["BM_MemcpyFrame"];
+    double floor = reporter.nanoseconds["BM_MemcpyFrame/1"];
+    double zoomedFloor = reporter.nanoseconds["BM_MemcpyFrame/2"];
+    double present = reporter.nanoseconds["BM_PresentFrame/1"];
+    double zoomedPresent = reporter.nanoseconds["BM_PresentFrame/2"];
     double whole = reporter.nanoseconds["BM_ComposeFrame/13"];
     double shortPage = reporter.nanoseconds["BM_ComposeFrame/10"];
     double longPage = reporter.nanoseconds["BM_ComposeFrame/1000"];
@@ -151,6 +191,12 @@ int main(int argc, char** argv) {
         std::printf("ComposeFrame, 10 vs 1000 items: %.1f us vs %.1f us  ratio %.2fx (aim: about 1x)\n",
                     shortPage / 1000, longPage / 1000, longPage / shortPage);
     }
+    if (floor > 0 && present > 0)
+        std::printf("present, zoom 1:                %.1f us  ratio %.2fx (aim <= 1.5x)\n", present / 1000, present / floor);
+    if (zoomedFloor > 0 && zoomedPresent > 0)
+        std::printf("present, zoom 2:                %.1f us  ratio %.2fx a memcpy of %dx%d (aim <= 1.5x)\n",
+                    zoomedPresent / 1000, zoomedPresent / zoomedFloor, WIDTH * 2, HEIGHT * 2);
+    SDL_Quit();
     std::filesystem::remove_all(device);
     benchmark::Shutdown();
     return 0;

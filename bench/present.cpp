@@ -34,6 +34,8 @@ void Present(benchmark::State& state, const HostSdlDrawing* drawing) {
         SDL_DestroyWindow(window);
         return;
     }
+    // A new surface is first drawn from the host's own screen: of this size.
+    HostSetScreenSize(size.width, size.height);
     std::vector<uint32_t> screen(static_cast<size_t>(size.width) * size.height);
     uint32_t frame = 0;
     for (auto _ : state) {
@@ -41,7 +43,8 @@ void Present(benchmark::State& state, const HostSdlDrawing* drawing) {
         for (size_t i = 0; i < screen.size(); i += 61) screen[i] = frame * 0x010203u + static_cast<uint32_t>(i);
         ++frame;
         HostSdlPlacement placement{size.zoom, 0, 0};
-        drawing->draw(window, screen.data(), size.width, size.height, RECT{0, 0, size.width, size.height}, &placement);
+        drawing->draw(window, HostScreenView{screen.data(), static_cast<size_t>(size.width)}, size.width, size.height,
+                      RECT{0, 0, size.width, size.height}, &placement);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }

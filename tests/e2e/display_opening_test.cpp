@@ -2,7 +2,8 @@
 // is remembered for the next start on it; when the display has changed since, the screen still
 // follows it before anything is shown, and the memory is put right. A display that is named but
 // not there is said, with exit 1, and holds nothing, even when a window was made meanwhile. A
-// screen smaller than the output it covers is shown zoomed and centred, on black.
+// screen smaller than the output it covers is shown zoomed and centred, on black, and what a tap
+// redraws shows there as a headless run draws it.
 #include <gtest/gtest.h>
 
 #include <glob.h>
@@ -99,32 +100,48 @@ TEST_F(DisplayOpeningTest, AStartFollowsTheDisplayWhateverTheLastStartWasGiven) 
 }
 
 TEST_F(DisplayOpeningTest, AScreenSmallerThanTheOutputIsShownZoomedAndCentredOnBlack) {
-    // 150 x 200 at zoom 2 in 320 x 480: 10 columns of black each side, 40 rows above and below.
-    const int zoom = 2, left = 10, top = 40, belowStatus = 16;
-    Picture expected = Captured(On({}, {"TARVEL_VIDEO=headless", "TARVEL_SCREEN=150x200"}), "small.png");
-    ASSERT_EQ(expected.width, 150);
-    XServer x(320, 480);
+    // 240 x 320 at zoom 2 in 520 x 700: 20 columns of black each side, 30 rows above and below.
+    const int zoom = 2, left = 20, top = 30, belowStatus = 16;
+    const std::vector<std::string> screen = {"TARVEL_VIDEO=headless", "TARVEL_SCREEN=240x320"};
+    Picture applications = Captured(On({}, screen), "applications.png");
+    std::string tap = WriteScript(device, "tap.txt", "tap 72 300\nwait 1000\ncapture " + Here("multimedia.png") + "\nquit\n");
+    std::vector<std::string> tapped = On({}, screen);
+    tapped.push_back("TARVEL_SCRIPT=" + tap);
+    ASSERT_EQ(RunProgram({tarvel}, tapped), 0);
+    Picture multimedia = ReadPicture(Here("multimedia.png"));
+    ASSERT_EQ(applications.width, 240);
+    ASSERT_EQ(multimedia.width, 240);
+    ASSERT_NE(applications.pixels, multimedia.pixels);
+
+    XServer x(520, 700);
     ASSERT_FALSE(x.display().empty());
-    StartedProgram shown({tarvel}, On({"DISPLAY=" + x.display()}, {"TARVEL_SCREEN=150x200"}), "", Here("small.err"));
-    auto drawn = [&](const Picture& shot) {
-        if (shot.width != 320 || shot.height != 480) return false;
-        for (int y = 0; y < shot.height; ++y) {
-            for (int x = 0; x < shot.width; ++x) {
-                int sx = (x - left) / zoom, sy = (y - top) / zoom;
-                bool inside = x >= left && y >= top && sx < expected.width && sy < expected.height;
-                if (inside && sy < belowStatus) continue;  // the strip's clock follows the host
-                if (shot.At(x, y) != (inside ? expected.At(sx, sy) : 0u)) return false;
+    std::vector<std::string> environment = On({"DISPLAY=" + x.display()}, {"TARVEL_SCREEN=240x320"});
+    StartedProgram shown({tarvel}, environment, "", Here("zoomed.err"));
+    auto drawn = [&](const Picture& expected) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            Picture shot = x.Screenshot();
+            if (shot.width != 520 || shot.height != 700) continue;
+            bool same = true;
+            for (int y = 0; same && y < shot.height; ++y) {
+                for (int px = 0; same && px < shot.width; ++px) {
+                    int sx = (px - left) / zoom, sy = (y - top) / zoom;
+                    bool inside = px >= left && y >= top && sx < expected.width && sy < expected.height;
+                    if (inside && sy < belowStatus) continue;  // the strip's clock follows the host
+                    same = shot.At(px, y) == (inside ? expected.At(sx, sy) : 0u);
+                }
             }
+            if (same) return true;
         }
-        return true;
+        return false;
     };
-    bool same = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         !same && std::chrono::steady_clock::now() < end;) {
-        same = drawn(x.Screenshot());
-        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(same) << ReadHostFile(Here("small.err"));
+    EXPECT_TRUE(drawn(applications)) << ReadHostFile(Here("zoomed.err"));
+    // A tap on the Multimedia tab redraws part of the screen: what is shown is that page whole.
+    EXPECT_EQ(RunProgram({"/usr/bin/xdotool", "mousemove", std::to_string(left + 72 * zoom),
+                          std::to_string(top + 300 * zoom), "click", "1"},
+                         environment, 10),
+              0);
+    EXPECT_TRUE(drawn(multimedia)) << ReadHostFile(Here("zoomed.err"));
 }
 
 TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {

@@ -86,9 +86,15 @@ void HostCloseAllWindows();
 // The screen as the user sees it: the host bars and the visible windows, 0x00RRGGBB pixels of the
 // display module's size.
 const std::vector<uint32_t>& HostComposeScreen();
-// For a presenter: composes what changed since its last call and names that area of the screen;
-// null when nothing changed. The pixels outside the area are as the last call left them.
-const uint32_t* HostComposeScreenChanges(RECT* changed);
+// Where a presenter finds the pixels of the area that changed: its top row at `pixels`, each next
+// row `pitch` pixels further on.
+struct HostScreenView {
+    const uint32_t* pixels;
+    size_t pitch;
+};
+// For a presenter: the area of the screen that changed since its last call, false when none did.
+// Its pixels are those of the one window that alone shows there, else the screen's composition.
+bool HostComposeScreenChanges(RECT* changed, HostScreenView* view);
 void HostMarkScreenDirty();
 // Only this area of the screen (in screen pixels) needs showing again.
 void HostMarkScreenAreaDirty(const RECT& area);

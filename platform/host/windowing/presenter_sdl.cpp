@@ -427,8 +427,8 @@ void Present() {
     }
     ApplyCursor();
     RECT changed;
-    const uint32_t* screen = HostComposeScreenChanges(&changed);
-    if (!screen) return;
+    HostScreenView view;
+    if (!HostComposeScreenChanges(&changed, &view)) return;
     if (!sdl.mapped) {
         // Showing waits for the map; the frame follows at once.
         SDL_ShowWindow(sdl.window);
@@ -442,7 +442,7 @@ void Present() {
             SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
         }
     }
-    sdl.drawing->draw(sdl.window, screen, HostScreenWidth(), HostScreenHeight(), changed, &sdl.placement);
+    sdl.drawing->draw(sdl.window, view, HostScreenWidth(), HostScreenHeight(), changed, &sdl.placement);
 }
 
 void PumpEvents() {

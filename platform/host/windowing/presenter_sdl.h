@@ -21,9 +21,10 @@ struct HostSdlDrawing {
     const char* name;  // for a report of why it cannot draw
     // After the window is made. False when this way cannot draw there (the run goes headless).
     bool (*open)(SDL_Window* window);
-    // Puts the screen (width x height pixels 0x00RRGGBB, top-down) into the window at placement;
-    // only the changed area differs from what the last call put there.
-    void (*draw)(SDL_Window* window, const uint32_t* screen, int width, int height, const RECT& changed,
+    // Puts the changed area of the screen (width x height pixels 0x00RRGGBB, top-down), whose
+    // pixels are in view, into the window at placement; the rest is as the last call left it. A
+    // way that must draw everything again (a new surface or placement) takes the whole screen.
+    void (*draw)(SDL_Window* window, const HostScreenView& view, int width, int height, const RECT& changed,
                  HostSdlPlacement* placement);
     // Before the window is destroyed.
     void (*close)();

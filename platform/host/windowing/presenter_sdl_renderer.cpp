@@ -25,9 +25,11 @@ bool Open(SDL_Window* window) {
     return drawing.renderer != nullptr;
 }
 
-void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT& changed, HostSdlPlacement* placement) {
+void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh, const RECT& changed,
+          HostSdlPlacement* placement) {
     if (!drawing.renderer) return;
     RECT area = changed;
+    HostScreenView view = changedView;
     if (!drawing.texture || drawing.textureWidth != sw || drawing.textureHeight != sh) {
         DropTexture();
         // 0x00RRGGBB as the screen holds it, the top byte ignored.
@@ -36,12 +38,13 @@ void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT
         drawing.textureWidth = sw;
         drawing.textureHeight = sh;
         area = RECT{0, 0, sw, sh};
+        view = HostScreenView{HostComposeScreen().data(), static_cast<size_t>(sw)};
     }
     // The texture keeps what it was given; only the changed rows and columns go up again.
     SDL_Rect part{static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.right - area.left),
                   static_cast<int>(area.bottom - area.top)};
-    const uint32_t* first = screen + static_cast<size_t>(area.top) * sw + area.left;
-    if (SDL_UpdateTexture(drawing.texture, &part, first, sw * static_cast<int>(sizeof(uint32_t))) != 0) return;
+    if (SDL_UpdateTexture(drawing.texture, &part, view.pixels, static_cast<int>(view.pitch * sizeof(uint32_t))) != 0)
+        return;
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(drawing.renderer, &outputWidth, &outputHeight);
     HostSdlFit(window, outputWidth, outputHeight, sw, sh, placement);

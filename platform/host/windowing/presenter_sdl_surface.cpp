@@ -26,14 +26,15 @@ bool IsXrgb(const SDL_PixelFormat* format) {
 }
 
 // Any other pixel format: one pixel at a time through SDL's mapping.
-void DrawMapped(SDL_Surface* target, const uint32_t* screen, int sw, const RECT& area, const HostSdlPlacement& at) {
+void DrawMapped(SDL_Surface* target, const HostScreenView& view, const RECT& area, const HostSdlPlacement& at) {
     for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* from = view.pixels + static_cast<size_t>(y - area.top) * view.pitch;
         for (int dy = 0; dy < at.zoom; ++dy) {
             int ty = at.offsetY + y * at.zoom + dy;
             if (ty < 0 || ty >= target->h) continue;
             auto* row = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
             for (int x = area.left; x < area.right; ++x) {
-                uint32_t p = screen[static_cast<size_t>(y) * sw + x];
+                uint32_t p = from[x - area.left];
                 p = SDL_MapRGB(target->format, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
                 for (int dx = 0; dx < at.zoom; ++dx) {
                     int tx = at.offsetX + x * at.zoom + dx;
@@ -46,29 +47,63 @@ void DrawMapped(SDL_Surface* target, const uint32_t* screen, int sw, const RECT&
     }
 }
 
-void DrawXrgb(SDL_Surface* target, const uint32_t* screen, int sw, const RECT& area, const HostSdlPlacement& at) {
+// Each pixel `zoom` times over; a fixed zoom lets the compiler widen whole vectors at a time.
+template <int ZOOM>
+void WidenBy(const uint32_t* from, int count, uint32_t* out) {
+    for (int x = 0; x < count; ++x) {
+        for (int k = 0; k < ZOOM; ++k) out[x * ZOOM + k] = from[x];
+    }
+}
+
+void Widen(const uint32_t* from, int count, int zoom, uint32_t* out) {
+    switch (zoom) {
+    case 2:
+        return WidenBy<2>(from, count, out);
+    case 3:
+        return WidenBy<3>(from, count, out);
+    case 4:
+        return WidenBy<4>(from, count, out);
+    default:
+        for (int x = 0; x < count; ++x) out = std::fill_n(out, zoom, from[x]);
+    }
+}
+
+void DrawXrgb(SDL_Surface* target, const HostScreenView& view, const RECT& area, const HostSdlPlacement& at) {
     const int zoom = at.zoom;
     // The window pixels the area covers, cut to the surface.
     int left = std::max(at.offsetX + static_cast<int>(area.left) * zoom, 0);
     int right = std::min(at.offsetX + static_cast<int>(area.right) * zoom, target->w);
     if (left >= right) return;
     size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
-    if (zoom > 1) drawn.row.resize(static_cast<size_t>(area.right - area.left) * zoom);
+    int columns = static_cast<int>(area.right - area.left);
+    // Zoomed rows whole in the surface are widened straight into their first row there.
+    bool whole = left == at.offsetX + static_cast<int>(area.left) * zoom &&
+                 right == at.offsetX + static_cast<int>(area.right) * zoom;
+    if (zoom > 1 && !whole) drawn.row.resize(static_cast<size_t>(columns) * zoom);
+    auto targetRow = [&](int ty) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch) + left;
+    };
     for (int y = area.top; y < area.bottom; ++y) {
-        const uint32_t* from = screen + static_cast<size_t>(y) * sw;
+        // The area's row; column x of the screen is from[x - area.left].
+        const uint32_t* from = view.pixels + static_cast<size_t>(y - area.top) * view.pitch;
+        int firstRow = at.offsetY + y * zoom;
+        int dy = 0;
         const uint32_t* wide;
         if (zoom == 1) {
-            wide = from + (left - at.offsetX);
+            wide = from + (left - at.offsetX - area.left);
+        } else if (whole && firstRow >= 0 && firstRow < target->h) {
+            uint32_t* out = targetRow(firstRow);
+            Widen(from, columns, zoom, out);
+            wide = out;
+            dy = 1;
         } else {
-            uint32_t* out = drawn.row.data();
-            for (int x = area.left; x < area.right; ++x) out = std::fill_n(out, zoom, from[x]);
+            Widen(from, columns, zoom, drawn.row.data());
             wide = drawn.row.data() + (left - at.offsetX - static_cast<int>(area.left) * zoom);
         }
-        for (int dy = 0; dy < zoom; ++dy) {
-            int ty = at.offsetY + y * zoom + dy;
+        for (; dy < zoom; ++dy) {
+            int ty = firstRow + dy;
             if (ty < 0 || ty >= target->h) continue;
-            auto* row = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch;
-            std::memcpy(reinterpret_cast<uint32_t*>(row) + left, wide, bytes);
+            std::memcpy(targetRow(ty), wide, bytes);
         }
     }
 }
@@ -86,24 +121,27 @@ void FillAround(SDL_Surface* target, int sw, int sh, const HostSdlPlacement& at)
     }
 }
 
-void Draw(SDL_Window* window, const uint32_t* screen, int sw, int sh, const RECT& changed, HostSdlPlacement* placement) {
+void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh, const RECT& changed,
+          HostSdlPlacement* placement) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return;
     HostSdlFit(window, target->w, target->h, sw, sh, placement);
     RECT area = changed;
+    HostScreenView view = changedView;
     // A new surface or placement holds nothing of the last draw: all of it again, on black.
     bool fresh = target->w != drawn.width || target->h != drawn.height || placement->zoom != drawn.placement.zoom ||
                  placement->offsetX != drawn.placement.offsetX || placement->offsetY != drawn.placement.offsetY;
     if (fresh) {
         FillAround(target, sw, sh, *placement);
         area = RECT{0, 0, sw, sh};
+        view = HostScreenView{HostComposeScreen().data(), static_cast<size_t>(sw)};
         drawn.width = target->w;
         drawn.height = target->h;
         drawn.placement = *placement;
     }
     SDL_LockSurface(target);
-    if (IsXrgb(target->format)) DrawXrgb(target, screen, sw, area, *placement);
-    else DrawMapped(target, screen, sw, area, *placement);
+    if (IsXrgb(target->format)) DrawXrgb(target, view, area, *placement);
+    else DrawMapped(target, view, area, *placement);
     SDL_UnlockSurface(target);
     int zoom = placement->zoom;
     int x0 = fresh ? 0 : std::max(placement->offsetX + static_cast<int>(area.left) * zoom, 0);

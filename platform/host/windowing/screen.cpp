@@ -133,7 +133,8 @@ void HostMarkScreenAreaDirty(const RECT& area) {
 }
 
 HostSurface* HostScreenSurface() {
-    EnsureScreen();
+    // Presents leave the screen's own pixels behind where one window showed alone.
+    HostComposeScreen();
     return &screenSurface;
 }
 
@@ -144,15 +145,42 @@ bool HostPointInBars(int x, int y) {
 
 namespace {
 
-// Composes one area of the screen: the windows' pixels there in z-order, and the bars when the
+bool Covers(const HostWindow* window, const RECT& area) {
+    const HostSurface& s = window->surface;
+    return s.pixels && window->rect.left <= area.left && window->rect.top <= area.top &&
+           window->rect.left + s.width >= area.right && window->rect.top + s.height >= area.bottom;
+}
+
+bool Meets(const HostWindow* window, const RECT& area) {
+    const HostSurface& s = window->surface;
+    return s.pixels && window->rect.left < area.right && window->rect.top < area.bottom &&
+           window->rect.left + s.width > area.left && window->rect.top + s.height > area.top;
+}
+
+bool BarsMeet(const RECT& area) {
+    if (!hostWindowing.bars.taskBar) return false;
+    int height = HostBarHeight();
+    return area.top < height || area.bottom > screenSurface.height - height;
+}
+
+// Composes one area of the screen: the windows' pixels there in z-order, from the highest that
+// covers it whole (nothing below that one shows there), else on black; then the bars when the
 // area reaches them (they are small and drawn whole).
 void ComposeArea(const RECT& area) {
     int sw = screenSurface.width, sh = screenSurface.height;
-    for (int y = area.top; y < area.bottom; ++y)
-        std::fill_n(&screenPixels[static_cast<size_t>(y) * sw + area.left], area.right - area.left, 0u);
     {
         std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-        for (HostWindow* window : HostWindowsInZOrder()) {
+        std::vector<HostWindow*> order = HostWindowsInZOrder();
+        size_t first = order.size();
+        while (first > 0 && !Covers(order[first - 1], area)) --first;
+        if (first == 0) {
+            for (int y = area.top; y < area.bottom; ++y)
+                std::fill_n(&screenPixels[static_cast<size_t>(y) * sw + area.left], area.right - area.left, 0u);
+        } else {
+            --first;
+        }
+        for (size_t i = first; i < order.size(); ++i) {
+            HostWindow* window = order[i];
             const HostSurface& s = window->surface;
             if (!s.pixels) continue;
             int x0 = std::max<int>({window->rect.left, 0, area.left}), y0 = std::max<int>({window->rect.top, 0, area.top});
@@ -183,21 +211,37 @@ const std::vector<uint32_t>& HostComposeScreen() {
     return screenPixels;
 }
 
-const uint32_t* HostComposeScreenChanges(RECT* changed) {
+bool HostComposeScreenChanges(RECT* changed, HostScreenView* view) {
     EnsureScreen();
     RECT area;
     {
         std::lock_guard<std::mutex> guard(changes.lock);
-        if (!changes.any) return nullptr;
+        if (!changes.any) return false;
         changes.any = false;
         area = RECT{std::max<LONG>(changes.area.left, 0), std::max<LONG>(changes.area.top, 0),
                     std::min<LONG>(changes.area.right, screenSurface.width),
                     std::min<LONG>(changes.area.bottom, screenSurface.height)};
     }
-    if (area.left >= area.right || area.top >= area.bottom) return nullptr;
-    ComposeArea(area);
+    if (area.left >= area.right || area.top >= area.bottom) return false;
     *changed = area;
-    return screenPixels.data();
+    // Usually one window alone shows where the screen changed: its own pixels need no copy first.
+    if (!BarsMeet(area)) {
+        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+        std::vector<HostWindow*> order = HostWindowsInZOrder();
+        for (size_t i = order.size(); i-- > 0;) {
+            const HostWindow* window = order[i];
+            if (!Meets(window, area)) continue;
+            if (!Covers(window, area)) break;
+            const HostSurface& s = window->surface;
+            view->pixels = s.pixels + static_cast<size_t>(area.top - window->rect.top) * s.pitch + (area.left - window->rect.left);
+            view->pitch = static_cast<size_t>(s.pitch);
+            return true;
+        }
+    }
+    ComposeArea(area);
+    view->pixels = screenPixels.data() + static_cast<size_t>(area.top) * screenSurface.width + area.left;
+    view->pitch = static_cast<size_t>(screenSurface.width);
+    return true;
 }
 
 bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
