@@ -18,8 +18,17 @@ int _wcsnicmp(const WCHAR* a, const WCHAR* b, size_t n);
 WCHAR* wcschr(const WCHAR* s, WCHAR c);
 WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
 WCHAR* wcsstr(const WCHAR* haystack, const WCHAR* needle);
-WCHAR towupper(WCHAR c);
-WCHAR towlower(WCHAR c);
+// ASCII is cased here, where the call costs more than the work; the rest by the text module.
+WCHAR HostUpperOutsideAscii(WCHAR c);
+WCHAR HostLowerOutsideAscii(WCHAR c);
+inline WCHAR towupper(WCHAR c) {
+    if (c >= 0x80) return HostUpperOutsideAscii(c);
+    return c >= 'a' && c <= 'z' ? static_cast<WCHAR>(c - 32) : c;
+}
+inline WCHAR towlower(WCHAR c) {
+    if (c >= 0x80) return HostLowerOutsideAscii(c);
+    return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c;
+}
 LONG _wtol(const WCHAR* s);
 int _wtoi(const WCHAR* s);
 

@@ -91,7 +91,7 @@ locale_t UnicodeLocale() {
 
 }  // namespace
 
-WCHAR towupper(WCHAR c) {
+WCHAR HostUpperOutsideAscii(WCHAR c) {
     if (InTable(c)) {
         char32_t upper = TableUpper(c);
         return upper != 0 ? static_cast<WCHAR>(upper) : c;
@@ -103,7 +103,7 @@ WCHAR towupper(WCHAR c) {
     return upper <= 0xFFFF ? static_cast<WCHAR>(upper) : c;
 }
 
-WCHAR towlower(WCHAR c) {
+WCHAR HostLowerOutsideAscii(WCHAR c) {
     if (InTable(c)) {
         char32_t lower = TableLower(c);
         return lower != 0 ? static_cast<WCHAR>(lower) : c;
