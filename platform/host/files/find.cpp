@@ -253,13 +253,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     const NamePattern matcher(std::move(namePattern));
     {
         HostListingStats stats(dirfd(dir));
-        for (;;) {
-            errno = 0;
-            dirent* entry = readdir(dir);
-            if (entry == nullptr) {
-                if (errno == 0) stats.Complete();
-                break;
-            }
+        while (dirent* entry = readdir(dir)) {
             if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
             size_t nameAt = search->names.size();
             size_t length = AppendName(&search->names, entry->d_name);

@@ -37,12 +37,8 @@ struct NameHash {
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
-struct EntryRecord {
-    HostEntryStat info;
-    uint64_t listing;  // the last listing that met it
-};
-
-using KeptEntry = std::pair<const std::string, EntryRecord>;
+// A record leaves with its entry: the entry's deletion or move raises an event.
+using KeptEntry = std::pair<const std::string, HostEntryStat>;
 
 struct FolderRecord {
     bool used = false;
@@ -50,7 +46,7 @@ struct FolderRecord {
     ino_t inode = 0;
     int watch = -1;  // none yet: a folder listed once is not watched, so one listing costs no watch
     uint64_t listing = 0;
-    std::unordered_map<std::string, EntryRecord, NameHash, std::equal_to<>> entries;
+    std::unordered_map<std::string, HostEntryStat, NameHash, std::equal_to<>> entries;
     // The plain files as the last listing met them (none where nothing was kept): the next listing
     // usually meets them in the same order, and then finds each without hashing its name.
     std::vector<KeptEntry*> order;
@@ -172,10 +168,7 @@ HostListingStats::HostListingStats(int folderFd) : lock_(record.lock), folderFd_
 HostListingStats::~HostListingStats() {
     if (slot_ < 0) return;
     FolderRecord& folder = record.folders[slot_];
-    // Nothing was dropped while listing, and those not met are not in the new order.
-    folder.order.swap(folder.nextOrder);
-    if (!complete_ || met_ == folder.entries.size()) return;
-    std::erase_if(folder.entries, [&folder](const auto& entry) { return entry.second.listing != folder.listing; });
+    folder.order.swap(folder.nextOrder);  // nothing is dropped while a listing holds the lock
 }
 
 bool HostListingStats::Stat(const dirent* entry, HostEntryStat* info) {
@@ -195,11 +188,9 @@ bool HostListingStats::Stat(const dirent* entry, HostEntryStat* info) {
         kept = found != folder.entries.end() ? &*found : nullptr;
     }
     // A file renamed over this one has another inode, event or none.
-    if (kept != nullptr && kept->second.info.inode == entry->d_ino) {
-        kept->second.listing = folder.listing;
-        *info = kept->second.info;
+    if (kept != nullptr && kept->second.inode == entry->d_ino) {
+        *info = kept->second;
         folder.nextOrder.push_back(kept);
-        ++met_;
         return true;
     }
     folder.nextOrder.push_back(nullptr);
@@ -207,14 +198,12 @@ bool HostListingStats::Stat(const dirent* entry, HostEntryStat* info) {
     *info = EntryStatOf(found);
     // A file with another name may be changed through it without an event here.
     if (!S_ISREG(found.st_mode) || found.st_nlink != 1 || found.st_ino != entry->d_ino) return true;
-    EntryRecord fresh = {*info, folder.listing};
     if (kept != nullptr) {
-        kept->second = fresh;
+        kept->second = *info;
     } else {
-        kept = &*folder.entries.emplace(entry->d_name, fresh).first;
+        kept = &*folder.entries.emplace(entry->d_name, *info).first;
     }
     folder.nextOrder.back() = kept;
-    ++met_;
     return true;
 }
 

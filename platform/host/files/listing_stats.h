@@ -29,15 +29,11 @@ public:
 
     // The entry's stat, following links (a dangling link's own); false when it cannot be had.
     bool Stat(const dirent* entry, HostEntryStat* info);
-    // Every entry of the folder has been read: the records of entries not met are dropped.
-    void Complete() { complete_ = true; }
 
 private:
     std::unique_lock<std::mutex> lock_;
     int folderFd_;
     int slot_ = -1;  // -1: nothing is kept for this folder
-    size_t met_ = 0;
-    bool complete_ = false;
 };
 
 // How many entries are kept for the opened folder (for tests).
