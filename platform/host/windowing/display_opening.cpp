@@ -137,6 +137,7 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     opening.opener = std::thread([] {
         onOpener = true;
         OpenDisplay();
+        HostPresenterLeaveThread();
     });
 }
 

@@ -37,6 +37,9 @@ struct HostPresenter {
     void (*minimize)();
     // A window of ours comes forward: the display opens on first use and comes forward.
     void (*raise)();
+    // Called on a thread of the host's that opened the display, as it ends: what the backend's
+    // library keeps for each thread goes with it.
+    void (*leaveThread)();
 };
 
 // The backends (presenter_*.cpp), listed where the backend is chosen (presenters.cpp).
@@ -48,6 +51,7 @@ const HostPresenter* HostSdlRendererPresenter();
 // Opens the display at start and sizes the device screen from it by HostChooseScreen (askedWidth
 // x askedHeight, 0 x 0 for auto); *why says what is missing when there is no display.
 HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
+void HostPresenterLeaveThread();
 // A presenter that finds no display hands over to the headless one.
 void HostPresenterFallBack();
 // A program without a display that may not run headless: its first top-level window is refused

@@ -20,7 +20,7 @@ HostDisplayKind NoDisplay(int askedWidth, int askedHeight, HostScreenChoice* cho
 }
 
 const HostPresenter HEADLESS = {"headless", Nothing, NoDisplay, Nothing, Inactive, Nothing, NoEvent,
-                                Nothing,    NoCursor, NoBox,  Nothing,  Nothing};
+                                Nothing,    NoCursor, NoBox,  Nothing,  Nothing, Nothing};
 
 }  // namespace
 

@@ -527,9 +527,12 @@ void Raise() {
 
 }  // namespace
 
+// SDL keeps an error text for each thread that called it.
+void LeaveThread() { SDL_TLSCleanup(); }
+
 HostPresenter HostSdlPresenter(const char* name, void (*start)()) {
     return HostPresenter{name,         start,   OpenDisplay, Present,  Active, PumpEvents, Wait,
-                         Close,        ShowCursorOf, ShowBox, Minimize, Raise};
+                         Close,        ShowCursorOf, ShowBox, Minimize, Raise, LeaveThread};
 }
 
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings) { sdl.drawings = std::move(drawings); }

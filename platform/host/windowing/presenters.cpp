@@ -65,6 +65,7 @@ void HostEndIfWindowsRefused() {
 HostDisplayKind HostPresenterOpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
     return Current().openDisplay(askedWidth, askedHeight, choice, why);
 }
+void HostPresenterLeaveThread() { Current().leaveThread(); }
 void HostPresent() { Ready().present(); }
 void HostPumpPresenterEvents() { Ready().pumpEvents(); }
 bool HostPresenterWait(long timeoutMs) { return Ready().wait(timeoutMs); }

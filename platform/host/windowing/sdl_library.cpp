@@ -44,6 +44,7 @@ void* Resolve(const char* name) {
 
 FORWARD(int, SDL_Init, (Uint32 flags), (flags), -1)
 FORWARD(void, SDL_Quit, (void), (), (void)0)
+FORWARD(void, SDL_TLSCleanup, (void), (), (void)0)
 FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value), SDL_FALSE)
 FORWARD(int, SDL_GetDesktopDisplayMode, (int index, SDL_DisplayMode* mode), (index, mode), -1)
 FORWARD(int, SDL_GetDisplayUsableBounds, (int index, SDL_Rect* rect), (index, rect), -1)
