@@ -21,6 +21,16 @@
 
 namespace {
 
+// The status strip's clock follows the host: pictures are compared below it (scale 1).
+const int BELOW_STATUS = 16;
+
+bool SameBelowStatus(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
+    for (int y = BELOW_STATUS; y < a.height; ++y)
+        if (!a.RowsEqual(y, b, y)) return false;
+    return true;
+}
+
 class DisplayOpeningTest : public ::testing::Test {
 protected:
     TempDevice device;
@@ -78,7 +88,7 @@ TEST_F(DisplayOpeningTest, AStartFollowsTheDisplayWhateverTheLastStartWasGiven) 
 
     // The first start on this display: the output, covered at zoom 1, drawn as a headless run of it.
     Picture first = Captured(environment, "first.png");
-    EXPECT_TRUE(first.width == width && first.height == height && first.pixels == expected.pixels);
+    EXPECT_TRUE(first.width == width && first.height == height && SameBelowStatus(first, expected));
     std::string memory = MemoryPath();
     ASSERT_FALSE(memory.empty());
     std::string line = ReadHostFile(memory);
@@ -91,17 +101,17 @@ TEST_F(DisplayOpeningTest, AStartFollowsTheDisplayWhateverTheLastStartWasGiven) 
     EXPECT_EQ(changed.height, height);
     EXPECT_EQ(ReadHostFile(memory), line);
     Picture next = Captured(environment, "next.png");
-    EXPECT_TRUE(next.pixels == expected.pixels);
+    EXPECT_TRUE(SameBelowStatus(next, expected));
 
     // A memory that is not of its form is as none.
     WriteHostFile(memory, "\x01\t\n" + line.substr(0, line.find('\t')) + "\t-5x7\ngarbage\n");
-    EXPECT_TRUE(Captured(environment, "mended.png").pixels == expected.pixels);
+    EXPECT_TRUE(SameBelowStatus(Captured(environment, "mended.png"), expected));
     EXPECT_NE(ReadHostFile(memory).find(line), std::string::npos);
 }
 
 TEST_F(DisplayOpeningTest, AScreenSmallerThanTheOutputIsShownZoomedAndCentredOnBlack) {
     // 240 x 320 at zoom 2 in 520 x 700: 20 columns of black each side, 30 rows above and below.
-    const int zoom = 2, left = 20, top = 30, belowStatus = 16;
+    const int zoom = 2, left = 20, top = 30;
     const std::vector<std::string> screen = {"TARVEL_VIDEO=headless", "TARVEL_SCREEN=240x320"};
     Picture applications = Captured(On({}, screen), "applications.png");
     std::string tap = WriteScript(device, "tap.txt", "tap 72 300\nwait 1000\ncapture " + Here("multimedia.png") + "\nquit\n");
@@ -127,7 +137,7 @@ TEST_F(DisplayOpeningTest, AScreenSmallerThanTheOutputIsShownZoomedAndCentredOnB
                 for (int px = 0; same && px < shot.width; ++px) {
                     int sx = (px - left) / zoom, sy = (y - top) / zoom;
                     bool inside = px >= left && y >= top && sx < expected.width && sy < expected.height;
-                    if (inside && sy < belowStatus) continue;  // the strip's clock follows the host
+                    if (inside && sy < BELOW_STATUS) continue;
                     same = shot.At(px, y) == (inside ? expected.At(sx, sy) : 0u);
                 }
             }
