@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -44,7 +45,11 @@ struct FolderRecord {
     bool used = false;
     dev_t device = 0;
     ino_t inode = 0;
-    int watch = -1;  // none yet: a folder listed once is not watched, so one listing costs no watch
+    // A watch's teardown holds up the process's exit by a millisecond or more, so a folder is
+    // watched only once a listing meets a file that an earlier one stat'ed: a search repeated over
+    // the same files, not two searches for different names. Until then, the inodes stat'ed.
+    int watch = -1;
+    std::unordered_set<ino_t> stated;
     uint64_t listing = 0;
     std::unordered_map<std::string, HostEntryStat, NameHash, std::equal_to<>> entries;
     // The plain files as the last listing met them (none where nothing was kept): the next listing
@@ -138,17 +143,27 @@ bool Watch(FolderRecord* folder, int folderFd) {
     if (watch < 0) return false;
     if (FolderRecord* same = FolderOfWatch(watch)) *same = FolderRecord{};  // the folder under a stale record
     folder->watch = watch;
+    folder->stated = {};
     folder->entries.clear();
     folder->order.clear();
     return true;
 }
 
-bool StatEntry(int folderFd, const char* name, struct stat* found) {
-    return fstatat(folderFd, name, found, 0) == 0 || fstatat(folderFd, name, found, AT_SYMLINK_NOFOLLOW) == 0;
+// Whether the folder is watched by the time this file of it is stat'ed.
+bool WatchedBefore(FolderRecord* folder, int folderFd, ino_t inode, bool* watchFailed) {
+    if (folder->watch >= 0) return true;
+    bool again = !folder->stated.insert(inode).second;
+    if (!again || *watchFailed) return false;
+    if (Watch(folder, folderFd)) return true;
+    *watchFailed = true;  // not tried again in this listing
+    return false;
 }
 
-HostEntryStat EntryStatOf(const struct stat& found) {
-    return {found.st_ino, found.st_mode, found.st_size, found.st_atim, found.st_mtim};
+bool StatAfresh(int folderFd, const char* name, struct stat* found, HostEntryStat* info) {
+    if (fstatat(folderFd, name, found, 0) != 0 && fstatat(folderFd, name, found, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    *info = {found->st_ino, found->st_mode, found->st_size, found->st_atim, found->st_mtim};
+    return true;
 }
 
 }  // namespace
@@ -158,9 +173,7 @@ HostListingStats::HostListingStats(int folderFd) : lock_(record.lock), folderFd_
     struct stat folderInfo;
     if (!OnLocalFileSystem(folderFd) || fstat(folderFd, &folderInfo) != 0) return;
     FolderRecord* folder = FolderOf(folderInfo);
-    bool listedBefore = folder->listing != 0;
     folder->listing = ++record.listings;
-    if (folder->watch < 0 && (!listedBefore || !Watch(folder, folderFd))) return;
     folder->nextOrder.clear();
     slot_ = static_cast<int>(folder - record.folders);
 }
@@ -175,11 +188,9 @@ bool HostListingStats::Stat(const dirent* entry, HostEntryStat* info) {
     // Only a plain file's changes all reach the folder's watch: a folder's times change with its
     // own entries, a link's with its target.
     struct stat found;
-    if (slot_ < 0 || entry->d_type != DT_REG) {
-        if (!StatEntry(folderFd_, entry->d_name, &found)) return false;
-        *info = EntryStatOf(found);
-        return true;
-    }
+    if (slot_ < 0 || entry->d_type != DT_REG ||
+        !WatchedBefore(&record.folders[slot_], folderFd_, entry->d_ino, &watchFailed_))
+        return StatAfresh(folderFd_, entry->d_name, &found, info);
     FolderRecord& folder = record.folders[slot_];
     size_t position = folder.nextOrder.size();
     KeptEntry* kept = position < folder.order.size() ? folder.order[position] : nullptr;
@@ -194,8 +205,7 @@ bool HostListingStats::Stat(const dirent* entry, HostEntryStat* info) {
         return true;
     }
     folder.nextOrder.push_back(nullptr);
-    if (!StatEntry(folderFd_, entry->d_name, &found)) return false;
-    *info = EntryStatOf(found);
+    if (!StatAfresh(folderFd_, entry->d_name, &found, info)) return false;
     // A file with another name may be changed through it without an event here.
     if (!S_ISREG(found.st_mode) || found.st_nlink != 1 || found.st_ino != entry->d_ino) return true;
     if (kept != nullptr) {

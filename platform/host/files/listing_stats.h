@@ -1,6 +1,6 @@
 // The stat fields of the entries of recently listed folders, so that a search repeated over an
-// unchanged folder need not stat each entry. An inotify watch on the folder, added before any of
-// its entries is stat'ed, drops a record when its entry changes. Folders on file systems whose
+// unchanged folder need not stat each entry. An inotify watch on the folder, added before the
+// entries it keeps are stat'ed, drops a record when its entry changes. Folders on file systems whose
 // changes inotify may miss, and entries that may change without an event to the folder
 // (directories, links, files with more than one name), are stat'ed every time.
 #pragma once
@@ -34,6 +34,7 @@ private:
     std::unique_lock<std::mutex> lock_;
     int folderFd_;
     int slot_ = -1;  // -1: nothing is kept for this folder
+    bool watchFailed_ = false;
 };
 
 // How many entries are kept for the opened folder (for tests).
