@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 #include "platform/host/windowing/presenter_sdl.h"
 
 namespace {
@@ -55,10 +59,27 @@ void WidenBy(const uint32_t* from, int count, uint32_t* out) {
     }
 }
 
+#if defined(__SSE2__)
+// Zoom 2, the usual one on a desktop: four pixels become eight in two stores.
+void WidenTwice(const uint32_t* from, int count, uint32_t* out) {
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(four, four));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), _mm_unpackhi_epi32(four, four));
+    }
+    WidenBy<2>(from + x, count - x, out + 2 * x);
+}
+#endif
+
 void Widen(const uint32_t* from, int count, int zoom, uint32_t* out) {
     switch (zoom) {
     case 2:
+#if defined(__SSE2__)
+        return WidenTwice(from, count, out);
+#else
         return WidenBy<2>(from, count, out);
+#endif
     case 3:
         return WidenBy<3>(from, count, out);
     case 4:
