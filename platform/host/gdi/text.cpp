@@ -6,9 +6,6 @@
 #if defined(__SSE2__)
 #  include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#  include <immintrin.h>
-#endif
 
 #include "platform/host/gdi/font.h"
 #include "platform/host/gdi/objects.h"
@@ -199,81 +196,7 @@ void BlendTextRow(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t cou
     }
 }
 
-#if defined(__x86_64__)
-// The same blend eight pixels at a time, where the processor has AVX2. Each 128-bit lane works as
-// the four-pixel loop does: the low unpack holds pixels 0, 1 (lane 0) and 4, 5 (lane 1), the high
-// one 2, 3 and 6, 7, and packing them again gives the pixels back in order.
-__attribute__((target("avx2"))) inline __m256i DivideBy255Wide(__m256i x) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
-}
-
-template <TextShade shade>
-__attribute__((target("avx2"))) inline __m256i BlendChannelsWide(__m256i text, __m256i ground, __m256i towardText,
-                                                                 __m256i towardGround) {
-    if constexpr (shade == TextShade::WHITE)
-        return _mm256_add_epi16(ground, DivideBy255Wide(_mm256_add_epi16(
-                                            _mm256_mullo_epi16(_mm256_sub_epi16(text, ground), towardText),
-                                            _mm256_set1_epi16(127))));
-    if constexpr (shade == TextShade::BLACK) return DivideBy255Wide(_mm256_mullo_epi16(ground, towardGround));
-    __m256i lighter = _mm256_or_si256(_mm256_cmpgt_epi16(text, ground), _mm256_cmpeq_epi16(text, ground));
-    __m256i low = _mm256_min_epi16(text, ground), span = _mm256_sub_epi16(_mm256_max_epi16(text, ground), low);
-    __m256i weight = _mm256_or_si256(_mm256_and_si256(lighter, towardText), _mm256_andnot_si256(lighter, towardGround));
-    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(span, weight), _mm256_and_si256(lighter, _mm256_set1_epi16(127)));
-    return _mm256_add_epi16(low, DivideBy255Wide(x));
-}
-
-__attribute__((target("avx2"))) inline __m256i QuadWeights(const uint64_t* lanes, const uint8_t* levels, int a, int b,
-                                                           int c, int d) {
-    return _mm256_set_epi64x(static_cast<long long>(lanes[levels[d]]), static_cast<long long>(lanes[levels[c]]),
-                             static_cast<long long>(lanes[levels[b]]), static_cast<long long>(lanes[levels[a]]));
-}
-
-template <TextShade shade>
-__attribute__((target("avx2"))) void BlendTextRowWide(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t count) {
-    const uint32_t color = ink->color;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i text = _mm256_broadcastq_epi64(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), _mm_setzero_si128()));
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t eight;
-        __builtin_memcpy(&eight, levels + i, 8);
-        if (eight == 0) continue;
-        if (eight == TEXT_LEVELS * 0x0101010101010101ull) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_set1_epi32(static_cast<int>(color)));
-            continue;
-        }
-        const uint8_t* at = levels + i;
-        __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i low = BlendChannelsWide<shade>(text, _mm256_unpacklo_epi8(old, zero),
-                                               QuadWeights(TOWARD_TEXT.lanes, at, 0, 1, 4, 5),
-                                               QuadWeights(TOWARD_GROUND.lanes, at, 0, 1, 4, 5));
-        __m256i high = BlendChannelsWide<shade>(text, _mm256_unpackhi_epi8(old, zero),
-                                                QuadWeights(TOWARD_TEXT.lanes, at, 2, 3, 6, 7),
-                                                QuadWeights(TOWARD_GROUND.lanes, at, 2, 3, 6, 7));
-        // A pixel without ink stays exactly as it was.
-        __m256i none = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))), zero);
-        __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(0xFFFFFF));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_or_si256(_mm256_and_si256(none, old), _mm256_andnot_si256(none, mixed)));
-    }
-    BlendTextRow<shade>(dst + i, ink, levels + i, count - i);
-}
-
-bool TextRowsWide() {
-    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return wide;
-}
-#endif
-
 void BlendTextRow(uint32_t* dst, TextInk* ink, const uint8_t* levels, size_t count) {
-#if defined(__x86_64__)
-    if (count >= 8 && TextRowsWide()) {
-        if ((ink->color & 0xFFFFFF) == 0xFFFFFF) return BlendTextRowWide<TextShade::WHITE>(dst, ink, levels, count);
-        if ((ink->color & 0xFFFFFF) == 0) return BlendTextRowWide<TextShade::BLACK>(dst, ink, levels, count);
-        return BlendTextRowWide<TextShade::ANY>(dst, ink, levels, count);
-    }
-#endif
 #if defined(__SSE2__)
     if ((ink->color & 0xFFFFFF) == 0xFFFFFF) return BlendTextRow<TextShade::WHITE>(dst, ink, levels, count);
     if ((ink->color & 0xFFFFFF) == 0) return BlendTextRow<TextShade::BLACK>(dst, ink, levels, count);
