@@ -73,10 +73,12 @@ TEST(ScreenChoiceTest, AResizedWindowGivesWholeDevicePixelsAtTheSameZoom) {
     }
 }
 
-// The screen as shown, every third pixel of every third row (each pixel composes the screen anew).
+// The screen as shown below the status strip (its clock follows the host, and may turn between
+// two pictures), every third pixel of every third row (each pixel composes the screen anew).
 std::vector<uint32_t> ScreenPixels(int width, int height) {
+    const int belowStatus = 16;
     std::vector<uint32_t> pixels;
-    for (int y = 0; y < height; y += 3)
+    for (int y = belowStatus; y < height; y += 3)
         for (int x = 0; x < width; x += 3) pixels.push_back(HostScreenPixel(x, y));
     return pixels;
 }
