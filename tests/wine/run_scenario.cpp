@@ -204,6 +204,7 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
     std::vector<std::string> extra;
     if (scenario.prepare != nullptr) extra = scenario.prepare(root, bin);
     if (build == Build::Wine) {
+        wine->WaitForProgramsToEnd(10);
         for (const char* program : {"Tarvel.exe", "Settings.exe"}) {
             fs::remove(programs + "/" + program);
             fs::copy_file(bin + "/" + program, programs + "/" + program);

@@ -1,11 +1,18 @@
 #include "wine_session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -113,4 +120,38 @@ std::string WineSession::DosPath(const std::string& hostPath) {
     std::string out = "Z:" + hostPath;
     std::replace(out.begin(), out.end(), '/', '\\');
     return out;
+}
+
+namespace {
+
+// A /proc file of one process, its NUL-separated entries as they are.
+std::string ProcFile(const std::string& pid, const char* name) {
+    std::ifstream in("/proc/" + pid + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The processes of our programs running in this prefix.
+std::vector<pid_t> ProgramsOf(const std::string& prefix) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    std::string mark = std::string("WINEPREFIX=") + prefix + '\0';
+    while (dirent* entry = readdir(proc)) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        if (ProcFile(entry->d_name, "cmdline").find("\\Program Files\\Tarvel\\") == std::string::npos) continue;
+        if (ProcFile(entry->d_name, "environ").find(mark) == std::string::npos) continue;
+        found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
+
+void WineSession::WaitForProgramsToEnd(int seconds) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ProgramsOf(prefix_).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (pid_t pid : ProgramsOf(prefix_)) kill(pid, SIGKILL);
 }

@@ -26,6 +26,10 @@ public:
     int WineRetried(const std::string& command) const;
     // The device folder becomes a drive of the prefix.
     bool LinkDevice(const std::string& root) const;
+    // A program of ours lives on in its own process after the wine command that started it has
+    // returned: waits until none of this prefix is left (the rest are ended after `seconds`), so
+    // that the next scenario's first start does not find the last one's window.
+    void WaitForProgramsToEnd(int seconds) const;
     static std::string DosPath(const std::string& hostPath);
 
 private:
