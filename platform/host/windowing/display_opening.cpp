@@ -44,6 +44,7 @@ struct DisplayOpening {
     bool headless = false;
     int askedWidth = 0, askedHeight = 0;  // 0 x 0: auto
     std::string key;                      // of the display, for the size it gave the last start
+    int recalledWidth = 0, recalledHeight = 0;  // that size; 0 x 0 when none was known
     HostScreenChoice choice{};
     std::string why;
     HostDisplayKind kind = HostDisplayKind::None;
@@ -100,7 +101,8 @@ void ApplyOpening() {
         std::fprintf(stderr, "TARVEL_SCREEN=%dx%d cannot be shown whole on this display; using %dx%d\n",
                      opening.askedWidth, opening.askedHeight, opening.choice.width, opening.choice.height);
     }
-    if (opening.kind == HostDisplayKind::Real) {
+    if (opening.kind == HostDisplayKind::Real &&
+        (opening.choice.width != opening.recalledWidth || opening.choice.height != opening.recalledHeight)) {
         HostRememberScreenSize(opening.key, opening.choice.width, opening.choice.height);
     }
     // The windows made meanwhile at the size the last start was given follow another one.
@@ -123,15 +125,13 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     opening.bus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
     if (headless || !DisplayNamed()) {
         OpenDisplay();
-        std::lock_guard<std::recursive_mutex> guard(opening.lock);
-        opening.applied = true;
         ApplyOpening();
         return;
     }
     // The size this display gave the last start is the screen's meanwhile; without one, the first
     // call for the size waits.
-    int width, height;
-    if (HostRecalledScreenSize(opening.key, &width, &height)) HostSetScreenSize(width, height);
+    if (HostRecalledScreenSize(opening.key, &opening.recalledWidth, &opening.recalledHeight))
+        HostSetScreenSize(opening.recalledWidth, opening.recalledHeight);
     else HostSetScreenAwait(HostAwaitDisplay);
     opening.pending.store(true, std::memory_order_release);
     opening.opener = std::thread([] {
