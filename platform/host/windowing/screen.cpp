@@ -163,39 +163,38 @@ bool BarsMeet(const RECT& area) {
     return area.top < height || area.bottom > screenSurface.height - height;
 }
 
-// Composes one area of the screen: the windows' pixels there in z-order, from the highest that
-// covers it whole (nothing below that one shows there), else on black; then the bars when the
-// area reaches them (they are small and drawn whole).
-void ComposeArea(const RECT& area) {
+// Composes the windows' pixels in one area of the screen in z-order (the caller holds the window
+// lock), from the highest that covers it whole (nothing below that one shows there), else on black.
+void ComposeWindows(const RECT& area, const std::vector<HostWindow*>& order) {
     int sw = screenSurface.width, sh = screenSurface.height;
-    {
-        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
-        std::vector<HostWindow*> order = HostWindowsInZOrder();
-        size_t first = order.size();
-        while (first > 0 && !Covers(order[first - 1], area)) --first;
-        if (first == 0) {
-            for (int y = area.top; y < area.bottom; ++y)
-                std::fill_n(&screenPixels[static_cast<size_t>(y) * sw + area.left], area.right - area.left, 0u);
-        } else {
-            --first;
-        }
-        for (size_t i = first; i < order.size(); ++i) {
-            HostWindow* window = order[i];
-            const HostSurface& s = window->surface;
-            if (!s.pixels) continue;
-            int x0 = std::max<int>({window->rect.left, 0, area.left}), y0 = std::max<int>({window->rect.top, 0, area.top});
-            int x1 = std::min<int>({window->rect.left + s.width, sw, area.right});
-            int y1 = std::min<int>({window->rect.top + s.height, sh, area.bottom});
-            if (x1 <= x0) continue;
-            for (int y = y0; y < y1; ++y) {
-                const uint32_t* from = s.pixels + static_cast<size_t>(y - window->rect.top) * s.pitch + (x0 - window->rect.left);
-                std::memcpy(&screenPixels[static_cast<size_t>(y) * sw + x0], from, sizeof(uint32_t) * (x1 - x0));
-            }
+    size_t first = order.size();
+    while (first > 0 && !Covers(order[first - 1], area)) --first;
+    if (first == 0) {
+        for (int y = area.top; y < area.bottom; ++y)
+            std::fill_n(&screenPixels[static_cast<size_t>(y) * sw + area.left], area.right - area.left, 0u);
+    } else {
+        --first;
+    }
+    for (size_t i = first; i < order.size(); ++i) {
+        HostWindow* window = order[i];
+        const HostSurface& s = window->surface;
+        if (!s.pixels) continue;
+        int x0 = std::max<int>({window->rect.left, 0, area.left}), y0 = std::max<int>({window->rect.top, 0, area.top});
+        int x1 = std::min<int>({window->rect.left + s.width, sw, area.right});
+        int y1 = std::min<int>({window->rect.top + s.height, sh, area.bottom});
+        if (x1 <= x0) continue;
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* from = s.pixels + static_cast<size_t>(y - window->rect.top) * s.pitch + (x0 - window->rect.left);
+            std::memcpy(&screenPixels[static_cast<size_t>(y) * sw + x0], from, sizeof(uint32_t) * (x1 - x0));
         }
     }
-    if (!hostWindowing.bars.taskBar) return;
+}
+
+// The bars over the windows when the area reaches them (they are small and drawn whole).
+void DrawBarsOver(const RECT& area) {
+    if (!BarsMeet(area)) return;
+    int sw = screenSurface.width, sh = screenSurface.height;
     int unit = HostDisplayUnit(), height = HostBarHeight();
-    if (area.top >= height && area.bottom <= sh - height) return;
     if (HDC dc = HostCreateSurfaceDC(&screenSurface)) {
         DrawTaskBar(dc, unit, sw, height);
         DrawMenuBar(dc, unit, sh - height, sw, height);
@@ -207,7 +206,12 @@ void ComposeArea(const RECT& area) {
 
 const std::vector<uint32_t>& HostComposeScreen() {
     EnsureScreen();
-    ComposeArea(RECT{0, 0, screenSurface.width, screenSurface.height});
+    RECT whole{0, 0, screenSurface.width, screenSurface.height};
+    {
+        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+        ComposeWindows(whole, HostWindowsInZOrder());
+    }
+    DrawBarsOver(whole);
     return screenPixels;
 }
 
@@ -224,11 +228,12 @@ bool HostComposeScreenChanges(RECT* changed, HostScreenView* view) {
     }
     if (area.left >= area.right || area.top >= area.bottom) return false;
     *changed = area;
-    // Usually one window alone shows where the screen changed: its own pixels need no copy first.
-    if (!BarsMeet(area)) {
+    {
         std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
         std::vector<HostWindow*> order = HostWindowsInZOrder();
-        for (size_t i = order.size(); i-- > 0;) {
+        // Usually one window alone shows where the screen changed: its own pixels need no copy first.
+        size_t searched = BarsMeet(area) ? 0 : order.size();
+        for (size_t i = searched; i-- > 0;) {
             const HostWindow* window = order[i];
             if (!Meets(window, area)) continue;
             if (!Covers(window, area)) break;
@@ -237,8 +242,9 @@ bool HostComposeScreenChanges(RECT* changed, HostScreenView* view) {
             view->pitch = static_cast<size_t>(s.pitch);
             return true;
         }
+        ComposeWindows(area, order);
     }
-    ComposeArea(area);
+    DrawBarsOver(area);
     view->pixels = screenPixels.data() + static_cast<size_t>(area.top) * screenSurface.width + area.left;
     view->pitch = static_cast<size_t>(screenSurface.width);
     return true;
