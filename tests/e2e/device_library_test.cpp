@@ -46,10 +46,7 @@ protected:
     }
     // Whether the list rows [from, to) of two captures show the same.
     static bool ListRowsEqual(const Picture& a, const Picture& b, int from = LIST_TOP, int to = LIST_BOTTOM) {
-        for (int y = from; y < to; ++y) {
-            if (!a.RowsEqual(y, b, y)) return false;
-        }
-        return true;
+        return SameRows(a, b, from, to);
     }
 };
 

@@ -24,12 +24,7 @@ namespace {
 // The status strip's clock follows the host: pictures are compared below it (scale 1).
 const int BELOW_STATUS = 16;
 
-bool SameBelowStatus(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
-    for (int y = BELOW_STATUS; y < a.height; ++y)
-        if (!a.RowsEqual(y, b, y)) return false;
-    return true;
-}
+bool SameBelowStatus(const Picture& a, const Picture& b) { return SameFromRow(a, b, BELOW_STATUS); }
 
 class DisplayOpeningTest : public ::testing::Test {
 protected:

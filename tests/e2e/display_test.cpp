@@ -34,10 +34,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 // Whether two pictures of the screen agree from a row on, by default below the status strip.
 bool SameBelowStatus(const Picture& a, const Picture& b, int fromRow = BELOW_STATUS) {
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
-    for (int y = fromRow; y < a.height; ++y)
-        if (!a.RowsEqual(y, b, y)) return false;
-    return true;
+    return SameFromRow(a, b, fromRow);
 }
 
 std::vector<std::string> WithoutVideo(std::vector<std::string> environment) {

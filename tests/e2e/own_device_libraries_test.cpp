@@ -29,12 +29,6 @@ bool OnPath(const std::string& program) {
     return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-bool RowsEqual(const Picture& a, const Picture& b, int from, int to) {
-    for (int y = from; y < to; ++y) {
-        if (!a.RowsEqual(y, b, y)) return false;
-    }
-    return true;
-}
 
 class OwnDeviceLibraryTest : public ::testing::Test {
 protected:
@@ -98,8 +92,8 @@ TEST_F(OwnDeviceLibraryTest, WheelNotchesTowardsTheUserAreDownKeys) {
         ASSERT_GT(after.back().width, 0);
     }
     const int third = LIST_TOP + 2 * ROW;
-    EXPECT_FALSE(RowsEqual(before[0], after[0], third, third + ROW)) << "the wheel selected nothing";
-    EXPECT_TRUE(RowsEqual(after[0], after[1], BELOW_STATUS, after[0].height));
+    EXPECT_FALSE(SameRows(before[0], after[0], third, third + ROW)) << "the wheel selected nothing";
+    EXPECT_TRUE(SameRows(after[0], after[1], BELOW_STATUS, after[0].height));
 }
 
 // A fake IIO tree: one accelerometer whose raw values the test sets to a pitch.
@@ -160,12 +154,12 @@ TEST_F(OwnDeviceLibraryTest, TheAccelerometerStartsAndEndsTiltScrolling) {
     for (int i = 0; i < 6; ++i) p.push_back(ReadPicture(shot(i)));
     Picture atEnd = ReadPicture(end);
     for (const Picture& picture : p) ASSERT_GT(picture.width, 0);
-    EXPECT_TRUE(RowsEqual(p[0], p[1], LIST_TOP, LIST_BOTTOM)) << "held at the reference, the list moved";
-    EXPECT_FALSE(RowsEqual(p[1], p[2], LIST_TOP, LIST_BOTTOM)) << "lowered, the list stood";
+    EXPECT_TRUE(SameRows(p[0], p[1], LIST_TOP, LIST_BOTTOM)) << "held at the reference, the list moved";
+    EXPECT_FALSE(SameRows(p[1], p[2], LIST_TOP, LIST_BOTTOM)) << "lowered, the list stood";
     // The last row is the keys' selection.
-    EXPECT_TRUE(RowsEqual(p[3], atEnd, LIST_TOP, LIST_BOTTOM - ROW)) << "the list did not rest on its end";
-    EXPECT_FALSE(RowsEqual(p[3], p[4], LIST_TOP, LIST_BOTTOM)) << "the keys did not move the list";
-    EXPECT_TRUE(RowsEqual(p[4], p[5], LIST_TOP, LIST_BOTTOM)) << "laid flat, tilt scrolling goes on";
+    EXPECT_TRUE(SameRows(p[3], atEnd, LIST_TOP, LIST_BOTTOM - ROW)) << "the list did not rest on its end";
+    EXPECT_FALSE(SameRows(p[3], p[4], LIST_TOP, LIST_BOTTOM)) << "the keys did not move the list";
+    EXPECT_TRUE(SameRows(p[4], p[5], LIST_TOP, LIST_BOTTOM)) << "laid flat, tilt scrolling goes on";
 }
 
 // No accelerometer, or a device without its files: nothing starts, and the launcher shows what it
@@ -200,8 +194,8 @@ TEST_F(OwnDeviceLibraryTest, WithoutAnAccelerometerTheLauncherIsAsBefore) {
         ASSERT_EQ(launcher->WaitForExit(), 0);
         EXPECT_EQ(ReadHostFile(Here("err.txt")), "");
         Picture a = ReadPicture(first), b = ReadPicture(second), without = ReadPicture(plain);
-        EXPECT_TRUE(RowsEqual(a, without, BELOW_STATUS, without.height));
-        EXPECT_TRUE(RowsEqual(b, without, BELOW_STATUS, without.height));
+        EXPECT_TRUE(SameRows(a, without, BELOW_STATUS, without.height));
+        EXPECT_TRUE(SameRows(b, without, BELOW_STATUS, without.height));
     }
 }
 

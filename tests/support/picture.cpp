@@ -16,6 +16,17 @@ bool Picture::RowsEqual(int y, const Picture& other, int otherY) const {
     return std::equal(row, row + width, other.pixels.begin() + static_cast<size_t>(otherY) * width);
 }
 
+bool SameRows(const Picture& a, const Picture& b, int from, int to) {
+    for (int y = from; y < to; ++y) {
+        if (!a.RowsEqual(y, b, y)) return false;
+    }
+    return true;
+}
+
+bool SameFromRow(const Picture& a, const Picture& b, int from) {
+    return a.width == b.width && a.height == b.height && !a.pixels.empty() && SameRows(a, b, from, a.height);
+}
+
 bool ReadPicture(const std::string& path, Picture* picture) {
     *picture = Picture{};
     png_image image = {};

@@ -13,6 +13,12 @@ struct Picture {
     bool RowsEqual(int y, const Picture& other, int otherY) const;
 };
 
+// Whether rows [from, to) of two pictures show the same; false where either lacks one of them.
+bool SameRows(const Picture& a, const Picture& b, int from, int to);
+// The same from `from` to the end, the two pictures of one size and not empty (a status strip
+// above `from` shows the host's clock, which may turn between two pictures).
+bool SameFromRow(const Picture& a, const Picture& b, int from);
+
 // False, leaving the picture empty, when the file cannot be read as a PNG.
 bool ReadPicture(const std::string& path, Picture* picture);
 Picture ReadPicture(const std::string& path);
