@@ -80,6 +80,15 @@ Picture ReadWindowDump(const std::string& path) {
 
 }  // namespace
 
+std::string ReadXDisplayName(int readFd, int limitMs) {
+    std::string number;
+    char c;
+    pollfd ready = {readFd, POLLIN, 0};
+    while (poll(&ready, 1, limitMs) == 1 && read(readFd, &c, 1) == 1 && c != '\n') number += c;
+    close(readFd);
+    return number.empty() ? "" : ":" + number;
+}
+
 XServer::XServer(int width, int height) : folder_(TempFolder("x")) {
     int fds[2];
     if (folder_.empty() || pipe(fds) != 0) return;
@@ -90,13 +99,7 @@ XServer::XServer(int width, int height) : folder_(TempFolder("x")) {
                                  "0", screen, "-noreset"},
         EnvironmentWith({}), "", folder_ + "/server.log");
     close(fds[1]);
-    std::string number;
-    char c;
-    // The server writes its display number once it accepts clients.
-    pollfd ready = {fds[0], POLLIN, 0};
-    while (poll(&ready, 1, START_MS) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    display_ = ReadXDisplayName(fds[0], START_MS);
 }
 
 XServer::~XServer() {

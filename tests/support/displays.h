@@ -10,6 +10,10 @@
 
 class StartedProgram;
 
+// The display an X server started with -displayfd writes on the read end of its pipe once it
+// accepts clients, ":N"; empty when it writes none within limitMs. The read end is closed.
+std::string ReadXDisplayName(int readFd, int limitMs);
+
 class XServer {
 public:
     XServer(int width, int height);

@@ -1,8 +1,9 @@
 #include "wine_session.h"
 
+#include "tests/support/displays.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,14 +35,9 @@ WineSession::WineSession(const std::string& folder, int width, int height) : fol
                                                              "tcp", "-screen", "0", "1024x1024x24", "-noreset"},
                                     BaseEnvironment(), "", "/dev/null");
     close(fds[1]);
-    std::string number;
-    char c;
-    // The server writes its display number once it accepts clients; one that never does fails the run.
-    pollfd ready = {fds[0], POLLIN, 0};
-    while (poll(&ready, 1, XVFB_START_MS) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
+    // A server that never accepts clients fails the run.
+    display_ = ReadXDisplayName(fds[0], XVFB_START_MS);
+    if (display_.empty()) return;
     if (Wine("wineserver -p") != 0) return;
     if (Wine("wineboot --init", WINE_BOOT_SECONDS) != 0) return;
     // Debian's Wine does not find its own Tahoma.
