@@ -35,29 +35,16 @@ const LanguageString LANGUAGE_STRINGS[] = {
     {TEXT("system"), TEXT("System Tools"), &AppSettings::systemTitle},
 };
 
-// The file's first bytes as text, up to its first NUL byte. A file that begins with the UTF-8
-// byte-order mark is UTF-8 on every build; any other is in the ANSI code page.
+// The file's first bytes as text (DecodeLanguageText).
 void ReadLanguageText(const WCHAR* path, WCHAR* text) {
-    std::memset(text, 0, (LANGUAGE_FILE_LIMIT + 1) * sizeof(WCHAR));
-    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
     char bytes[LANGUAGE_FILE_LIMIT];
     DWORD count = 0;
-    if (!ReadFile(file, bytes, sizeof bytes, &count, nullptr)) count = 0;
-    CloseHandle(file);
-
-    const char* start = bytes;
-    UINT codePage = CP_ACP;
-    if (count >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
-        start += 3;
-        count -= 3;
-        codePage = CP_UTF8;
+    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        if (!ReadFile(file, bytes, sizeof bytes, &count, nullptr)) count = 0;
+        CloseHandle(file);
     }
-    const void* nul = std::memchr(start, 0, count);
-    int length = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - start) : static_cast<int>(count);
-    int converted = 0;
-    if (length > 0) converted = MultiByteToWideChar(codePage, 0, start, length, text, LANGUAGE_FILE_LIMIT);
-    text[converted > 0 ? converted : 0] = 0;
+    DecodeLanguageText(bytes, count, text);
 }
 
 // A program folder without any skin or any language file is worth a word, since the program

@@ -40,6 +40,11 @@ void MakeProgramPath(WCHAR* out, LPCWSTR name, LPCWSTR extension);
 void ResolveSettingPath(WCHAR* out, LPCWSTR value, LPCWSTR extension);
 
 AppSettings* LoadAppSettings(AppSettings* settings);
+// A language file's first bytes (at most LANGUAGE_FILE_LIMIT) as text into LANGUAGE_FILE_LIMIT + 1
+// characters, up to its first NUL: UTF-16 after its byte-order mark in either order; UTF-8 after
+// its mark, or without one when the bytes are valid UTF-8 beyond plain ASCII (a sequence cut at
+// the end left out); any other in the ANSI code page.
+void DecodeLanguageText(const char* bytes, size_t count, WCHAR* text);
 // The language file's part of LoadAppSettings: its text and the six strings (the device tool
 // names the category folders with them).
 void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath);

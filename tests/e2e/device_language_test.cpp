@@ -244,6 +244,57 @@ TEST(DeviceLanguage, ANewDeviceSpeaksTheUsersLocaleWhenALanguageFileServesIt) {
     EXPECT_TRUE(fs::exists(device.Path(PROGRAMS + "Office Mobile/Notes.lnk")));
 }
 
+// Text as UTF-16 after its byte-order mark, in the byte order asked for.
+std::string Utf16File(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(DeviceLanguage, LanguageFilesInTheEncodingsEditorsSaveNameTheFoldersAndThePages) {
+    const std::u16string russian = u"office=\u041e\u0444\u0438\u0441\r\nsystem=\u0421\u0438\u0441\u0442\u0435\u043c\u0430\r\n"
+                                   u"locales=ru_RU\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* office;
+        const char* system;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a mark", HostToUtf8(russian.c_str()), "Офис", "Система"},
+        {"UTF-16, little end first", Utf16File(russian, false), "Офис", "Система"},
+        {"UTF-16, big end first", Utf16File(russian, true), "Офис", "Система"},
+        {"Windows-1252 with accents", "office=Ofim\xE1tica\r\nsystem=Herramientas del sistema\r\nlocales=ru_RU\r\n",
+         "Ofimática", "Herramientas del sistema"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDevice device;
+        ASSERT_EQ(0, LayOut(device));
+        device.WriteFile(PROGRAM_FOLDER + "mine.lng", c.file);
+        SetLanguage(device, "mine");
+        ASSERT_EQ(0, LayOut(device));
+        EXPECT_FALSE(fs::exists(device.Path(PROGRAMS + "Office Mobile")));
+        // The launcher takes the same titles: its pages are the folders the tool named.
+        for (auto [category, title] : {std::pair{&CATEGORIES[0], c.office}, std::pair{&CATEGORIES[4], c.system}}) {
+            EXPECT_TRUE(fs::exists(device.Path(PROGRAMS + title)));
+            std::vector<std::string> page = Page(device, *category);
+            EXPECT_FALSE(page.empty()) << title;
+            for (const std::string& row : page)
+                EXPECT_NE(std::string::npos, row.find(std::string("\\Programs\\") + title + "\\")) << row;
+        }
+        // A new device in the file's locale chooses it, whatever its encoding.
+        TempDevice fresh;
+        fresh.WriteFile(PROGRAM_FOLDER + "mine.lng", c.file);
+        ASSERT_EQ(0, LayOut(fresh, {}, {"LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}));
+        EXPECT_EQ("mine", RegQueryText(fresh, SETTINGS_KEY, "Language"));
+        EXPECT_TRUE(fs::is_directory(fresh.Path(PROGRAMS + c.office)));
+    }
+}
+
 TEST(DeviceLanguage, SamplesComeOnceAndEveryFolderTheToolChangesIsScannedAfresh) {
     TempDevice device;
     ASSERT_EQ(0, LayOut(device));

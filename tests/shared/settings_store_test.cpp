@@ -123,6 +123,13 @@ TEST(SettingsStore, SkinValueFollowsThePathRule) {
     }
 }
 
+// `count` UTF-16 units, low byte first, of one ASCII letter.
+std::string Units(size_t count, char letter) {
+    std::string units;
+    for (size_t i = 0; i < count; ++i) units += std::string{letter, '\0'};
+    return units;
+}
+
 TEST(SettingsStore, LanguageFileRules) {
     const char16_t* const D = nullptr;  // the built-in default
     struct Row {
@@ -141,7 +148,20 @@ TEST(SettingsStore, LanguageFileRules) {
         {"an empty value", "alphabet=\r\noffice=O\r\n", {u"", u"O", D, D, D, D}},
         {"ANSI code page", "office=B\xFCro\r\n", {D, u"B\u00fcro", D, D, D, D}},
         {"UTF-8 with its byte-order mark", "\xEF\xBB\xBFoffice=B\xC3\xBCro\r\n", {D, u"B\u00fcro", D, D, D, D}},
-        {"only the first 2048 bytes count", std::string(2040, '#') + "system=Late\r\noffice=Gone", {D, D, D, D, D, u"L"}},
+        {"UTF-8 without a mark", "office=B\xC3\xBCro\r\nsystem=\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\r\n",
+         {D, u"B\u00fcro", D, D, D, u"\u041e\u0444\u0438\u0441"}},
+        {"UTF-8 cut inside a letter at 2048 bytes", std::string(2032, '#') + "\nsystem=B\xC3\xBCro\n" + "\xE6\x97\xA5",
+         {D, D, D, D, D, u"B\u00fcro"}},
+        {"ANSI text whose one accent is its 2048th byte", std::string(2039, '#') + "\nsystem=\xE9",
+         {D, D, D, D, D, u"\u00e9"}},
+        {"ANSI bytes that happen to form one UTF-8 letter among others that do not",
+         "office=\xC3\xA9t\xE9\r\n", {D, u"\u00c3\u00a9t\u00e9", D, D, D, D}},
+        {"UTF-16, little end first", std::string("\xFF\xFEo\0f\0f\0i\0c\0e\0=\0\x1E\x04\x44\x04\r\0\n\0", 24),
+         {D, u"\u041e\u0444", D, D, D, D}},
+        {"UTF-16, big end first", std::string("\xFE\xFF\0o\0f\0f\0i\0c\0e\0=\x04\x1E\x04\x44\0\r\0\n", 24),
+         {D, u"\u041e\u0444", D, D, D, D}},
+        {"UTF-16 beyond 2048 bytes", "\xFF\xFE" + Units(1023, '#') + Units(1, 'o') + "f\0f\0i\0c\0e\0=\0X\0",
+         {D, D, D, D, D, D}},
         {"a key wholly beyond 2048 bytes", std::string(2048, '#') + "office=Gone", {D, D, D, D, D, D}},
         {"empty file", "", {D, D, D, D, D, D}},
     };

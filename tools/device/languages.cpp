@@ -105,6 +105,14 @@ std::vector<std::string> ServedLocales(const std::string& content) {
     return locales;
 }
 
+// A language file's text as UTF-8, decoded as the programs decode it.
+std::string LanguageFileText(const std::string& path) {
+    std::string bytes = ReadWhole(path).substr(0, LANGUAGE_FILE_LIMIT);
+    static WCHAR text[LANGUAGE_FILE_LIMIT + 1];
+    DecodeLanguageText(bytes.data(), bytes.size(), text);
+    return HostToUtf8(text);
+}
+
 std::string LanguagePart(const std::string& locale) { return locale.substr(0, locale.find('_')); }
 
 // Our language file that serves the locale, by its name without ".lng": one that names the locale
@@ -124,7 +132,7 @@ std::u16string LanguageForLocale(const std::string& locale) {
     std::sort(names.begin(), names.end());
     std::u16string sameLanguage;
     for (const std::string& name : names) {
-        for (const std::string& served : ServedLocales(ReadWhole(folder + "/" + name))) {
+        for (const std::string& served : ServedLocales(LanguageFileText(folder + "/" + name))) {
             std::u16string language = HostFromUtf8(name.substr(0, name.size() - 4).c_str());
             if (served == locale) return language;
             if (sameLanguage.empty() && LanguagePart(served) == LanguagePart(locale)) sameLanguage = language;
