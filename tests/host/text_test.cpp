@@ -1,13 +1,17 @@
 // The 16-bit text routines, code pages, comparisons, times and language ids of the host layer.
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+#include <locale.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "platform/host/internal/utf.h"
 #include "win32.h"
 #include "platform/common/text.h"
 
@@ -292,6 +296,47 @@ TEST(Text, TimeFormatFollowsLcTime) {
     EXPECT_EQ(u"12:00:01 PM", TimeText(0, 12, 0, 1));
     EXPECT_EQ(u"02:05", TimeText(TIME_NOSECONDS | TIME_NOTIMEMARKER, 14, 5, 9));
     EXPECT_EQ(u"14:05", TimeText(TIME_NOSECONDS | TIME_FORCE24HOURFORMAT, 14, 5, 9));
+}
+
+// The clock of each locale is the C library's own text of the locale's time format, less the
+// seconds and whatever belongs to them (their separator, or their unit and the space before it).
+TEST(Text, TimeFormatWithoutSecondsInEveryLocale) {
+    struct Case {
+        const char* locale;
+        const char* seconds;  // the part of the C library's text that goes
+    } cases[] = {
+        {"ja_JP", "55\u79d2"},      // 16時05分55秒
+        {"ko_KR", " 55\ucd08"},     // 16시 05분 55초
+        {"zh_CN", "55\u79d2"},      // 16时05分55秒
+        {"zh_TW", "55\u79d2"},
+        {"de_DE", ":55"},
+        {"en_US", ":55"},
+    };
+    ScopedEnv all("LC_ALL", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        std::string name = std::string(c.locale) + ".UTF-8";
+        std::string folder = CompileLocale(name, c.locale);
+        if (folder.empty()) {
+            std::printf("localedef cannot compile %s here; its clock is not compared\n", c.locale);
+            continue;
+        }
+        ScopedEnv path("LOCPATH", folder.c_str());
+        ScopedEnv time("LC_TIME", name.c_str());
+        locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(0));
+        ASSERT_NE(static_cast<locale_t>(0), locale);
+        std::tm moment = {};
+        moment.tm_year = 126, moment.tm_mon = 2, moment.tm_mday = 4, moment.tm_hour = 16, moment.tm_min = 5, moment.tm_sec = 55;
+        char text[128];
+        ASSERT_NE(0u, strftime_l(text, sizeof text, nl_langinfo_l(T_FMT, locale), &moment, locale));
+        freelocale(locale);
+        std::string expected = text;
+        size_t at = expected.find(c.seconds);
+        ASSERT_NE(std::string::npos, at) << expected;
+        expected.erase(at, strlen(c.seconds));
+        EXPECT_EQ(HostFromUtf8(text), TimeText(0, 16, 5, 55));
+        EXPECT_EQ(HostFromUtf8(expected.c_str()), TimeText(TIME_NOSECONDS, 16, 5, 55));
+    }
 }
 
 TEST(Text, TimeFormatPicturesAndBuffers) {

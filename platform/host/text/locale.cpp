@@ -1,5 +1,6 @@
 // The host locale seen as the platform's: language identifiers from LANG / LC_*, and times
 // written as the host's LC_TIME writes them.
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -61,20 +62,40 @@ LANGID LanguageOfLocaleName(const char* localeName) {
     return ENGLISH_US;
 }
 
+// Text of the locale's LC_TIME in the locale's own character set (UTF-8 in all but old locales).
+std::u16string LocaleText(const char* bytes, locale_t locale) {
+    if (bytes == nullptr) return {};
+    const char* codeset = nl_langinfo_l(CODESET, locale);
+    if (codeset == nullptr || strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        return HostFromUtf8(bytes);
+    iconv_t cd = iconv_open("UTF-8", codeset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return HostFromUtf8(bytes);
+    std::string utf8(strlen(bytes) * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = strlen(bytes);
+    char* out = utf8.data();
+    size_t outLeft = utf8.size() - 1;
+    iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
+    utf8.resize(static_cast<size_t>(out - utf8.data()));
+    return HostFromUtf8(utf8.c_str());
+}
+
 // The host's time format as a picture of the platform's kind: h/hh (12 h), H/HH, mm, ss, tt.
 std::u16string PictureOfStrftime(const std::string& format, locale_t locale) {
     std::u16string picture;
-    std::u16string literal;
+    std::string literal;  // bytes, decoded whole: one character may take several
     auto flushLiteral = [&] {
         if (literal.empty()) return;
         picture += u'\'';
-        for (char16_t c : literal) picture += c == u'\'' ? std::u16string(u"''") : std::u16string(1, c);
+        for (char16_t c : LocaleText(literal.c_str(), locale))
+            picture += c == u'\'' ? std::u16string(u"''") : std::u16string(1, c);
         picture += u'\'';
         literal.clear();
     };
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%' || i + 1 == format.size()) {
-            literal += static_cast<char16_t>(static_cast<unsigned char>(format[i]));
+            literal += format[i];
             continue;
         }
         char code = format[++i];
@@ -93,7 +114,7 @@ std::u16string PictureOfStrftime(const std::string& format, locale_t locale) {
             case 'R': expansion = "%H:%M"; break;
             case 'r': expansion = nl_langinfo_l(T_FMT_AMPM, locale); break;
             case 'X': expansion = nl_langinfo_l(T_FMT, locale); break;
-            case '%': literal += u'%'; break;
+            case '%': literal += '%'; break;
             default: break;  // zones and dates have no place in a time of day
         }
         if (expansion != nullptr && strstr(expansion, "%r") == nullptr && strstr(expansion, "%X") == nullptr) {
@@ -139,18 +160,37 @@ std::u16string FormatPicture(const std::u16string& picture, DWORD flags, const S
             ++i;
         }
     }
-    // Leaving an element out also removes the separator text before it, as the platform does.
+    // Leaving an element out also removes the separator text before it, as the platform does;
+    // where both the text before and the text after it hold a word (the units of "4時05分55秒" or
+    // "4시 05분 55초"), the text after it is its unit and goes with it, and the one before stays
+    // the previous element's, less the spaces at its end.
+    auto holdsWord = [](const std::u16string& text) {
+        for (char16_t c : text) {
+            bool punctuation = (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) || c == 0xA0;
+            if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= 0xC0 && !punctuation)) return true;
+        }
+        return false;
+    };
+    auto isSpace = [](char16_t c) { return c == u' ' || c == 0xA0 || c == 0x202F || c == 0x3000; };
     auto drop = [&](char16_t letter) {
         for (;;) {
             size_t i = 0;
             while (i < elements.size() && elements[i].letter != letter) ++i;
             if (i == elements.size()) return;
             size_t first = i;
-            while (first > 0 && elements[first - 1].letter == 0) --first;
+            std::u16string before, after;
+            while (first > 0 && elements[first - 1].letter == 0) before.insert(0, elements[--first].text);
             size_t last = i + 1;
+            while (last < elements.size() && elements[last].letter == 0) after += elements[last++].text;
+            if (first > 0 && holdsWord(before) && holdsWord(after)) {
+                // Its unit goes; the spaces that parted it from the previous unit go too.
+                while (!before.empty() && isSpace(before.back())) before.pop_back();
+                elements.erase(elements.begin() + first, elements.begin() + last);
+                elements.insert(elements.begin() + first, Element{0, 0, before});
+                continue;
+            }
             // At the start there is no separator before it: the one after it goes instead.
-            if (first == 0)
-                while (last < elements.size() && elements[last].letter == 0) ++last;
+            if (first != 0) last = i + 1;
             elements.erase(elements.begin() + first, elements.begin() + last);
         }
     };
@@ -176,8 +216,7 @@ std::u16string FormatPicture(const std::u16string& picture, DWORD flags, const S
             case u'm': number(time.wMinute, e.count); break;
             case u's': number(time.wSecond, e.count); break;
             case u't': {
-                const char* marker = nl_langinfo_l(time.wHour < 12 ? AM_STR : PM_STR, locale);
-                std::u16string text = HostFromUtf8(marker != nullptr ? marker : "");
+                std::u16string text = LocaleText(nl_langinfo_l(time.wHour < 12 ? AM_STR : PM_STR, locale), locale);
                 out += e.count == 1 ? text.substr(0, 1) : text;
                 break;
             }
@@ -196,7 +235,9 @@ locale_t HostTimeLocale() {
     std::string key = std::string(FirstSet("LC_ALL", "LC_TIME", "LANG")) + "\n" +
                       (getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "");
     if (timeLocale != static_cast<locale_t>(0) && key == timeLocaleKey) return timeLocale;
-    locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    // Its character set too, which its texts are written in.
+    locale_t locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, FirstSet("LC_ALL", "LC_TIME", "LANG"), static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) return timeLocale;
     if (timeLocale != static_cast<locale_t>(0)) freelocale(timeLocale);
