@@ -114,6 +114,10 @@ static void OpenCloseStep(HWND window) {
             expandedRow = -1;
         }
         UpdateScrollLimits();
+        // A list scrolled to its end leaves the view past the end of the shorter page: it glides
+        // back as after a drag beyond the end, rather than stay on an empty screen.
+        if (view.scrollPos > view.scrollMax || view.scrollPos < view.scrollMin)
+            StartScrollTo(window, view.scrollPos, GLIDE_BACK_DURATION_MS);
     }
     InvalidateRect(window, &view.windowArea, FALSE);
     UpdateWindow(window);

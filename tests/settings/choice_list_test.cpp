@@ -338,4 +338,26 @@ TEST_F(ChoiceLists, AnEntryTapOutsideTheListIsIgnored) {
     EXPECT_EQ(settingsView.scrollPos, 0);
 }
 
+TEST_F(ChoiceLists, AListClosedByAChoiceAtItsEndGlidesBackToTheRows) {
+    for (int i = 0; i < 12; ++i) AddProgramFile("language" + std::to_string(i) + ".lng");
+    Start();
+    Tap(120, RowCentre(4));
+    Advance(OPEN_DURATION_MS + 20);
+    Drag(120, 300, 20);
+    Advance(GLIDE_BACK_DURATION_MS + 20);
+    ASSERT_GT(settingsView.scrollPos, 0);
+    // The last language, just above the download entry at the bottom of the screen.
+    int lastLanguage = settingsView.listArea.top + (4 + 1 + 11) * OPTION_ROW_HEIGHT - settingsView.scrollPos +
+                       ENTRY_HEIGHT / 2;
+    Tap(120, lastLanguage);
+    ASSERT_EQ(Stored("Language"), SearchOrder(u"*.lng").back());
+    Advance(CLOSE_DURATION_MS + 20);
+    EXPECT_EQ(expandedRow, -1);
+    Advance(GLIDE_BACK_DURATION_MS + 20);
+    EXPECT_EQ(settingsView.scrollPos, settingsView.scrollMax);
+    // Every row is on the screen again.
+    const uint32_t rowColour = ScreenColour(SkinColor(SKIN_COLOR_ROW_BACKGROUND));
+    for (int row = 0; row < OPTION_COUNT; ++row) EXPECT_EQ(HostScreenPixel(2, RowCentre(row)), rowColour) << row;
+}
+
 }  // namespace
