@@ -1,15 +1,16 @@
 #include "Settings/option_model.h"
 
+#include "Settings/settings_app.h"
 #include "shared/settings/settings_store.h"
 #include "shared/skin/skin.h"
 
 const OptionRow kOptionTable[OPTION_COUNT] = {
-    /* 0 */ {TEXT("Exit on Minimize"), TEXT("ExitOnMinimize"), TEXT("0"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
-    /* 1 */ {TEXT("Exit on Action"), TEXT("ExitOnAction"), TEXT("0"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
-    /* 2 */ {TEXT("Fast Graphics"), TEXT("FastGraphics"), TEXT("0"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
-    /* 3 */ {TEXT("Skin"), TEXT("Skin"), TEXT("default"), OPTION_CHOICE, ListSkins, OPTION_VALUE_CAPACITY},
-    /* 4 */ {TEXT("Language"), TEXT("Language"), TEXT("english"), OPTION_CHOICE, ListLanguages, OPTION_VALUE_CAPACITY},
-    /* 5 */ {TEXT("Full Screen"), TEXT("FullScreen"), TEXT("1"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
+    /* 0 */ {&AppSettings::exitOnMinimizeLabel, TEXT("ExitOnMinimize"), TEXT("0"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
+    /* 1 */ {&AppSettings::exitOnActionLabel, TEXT("ExitOnAction"), TEXT("0"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
+    /* 2 */ {&AppSettings::fastGraphicsLabel, TEXT("FastGraphics"), TEXT("0"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
+    /* 3 */ {&AppSettings::skinLabel, TEXT("Skin"), TEXT("default"), OPTION_CHOICE, ListSkins, OPTION_VALUE_CAPACITY},
+    /* 4 */ {&AppSettings::languageLabel, TEXT("Language"), TEXT("english"), OPTION_CHOICE, ListLanguages, OPTION_VALUE_CAPACITY},
+    /* 5 */ {&AppSettings::fullScreenLabel, TEXT("FullScreen"), TEXT("1"), OPTION_TOGGLE, nullptr, FLAG_READ_CAPACITY},
 };
 
 WCHAR optionValues[OPTION_COUNT][OPTION_VALUE_CAPACITY];
@@ -18,6 +19,16 @@ int choiceCount;
 int expandedRow = -1;
 int pendingRow = -1;
 WCHAR downloadBaseAddress[MAX_PATH];
+
+// Before start-up has loaded the record there is nothing to show.
+static LPCWSTR LanguageText(const WCHAR* const AppSettings::*text) {
+    return settingsRecord != nullptr ? settingsRecord->*text : TEXT("");
+}
+
+LPCWSTR OptionLabel(int row) { return LanguageText(kOptionTable[row].label); }
+LPCWSTR ToggleText(bool on) { return LanguageText(on ? &AppSettings::onText : &AppSettings::offText); }
+LPCWSTR DownloadSkinsEntry() { return LanguageText(&AppSettings::moreSkinsEntry); }
+LPCWSTR DownloadLanguagesEntry() { return LanguageText(&AppSettings::moreLanguagesEntry); }
 
 void ResetOptionModel() {
     choiceCount = 0;
@@ -77,11 +88,11 @@ static int ListProgramFiles(ChoiceText* list, LPCWSTR pattern, LPCWSTR downloadE
 }
 
 int ListSkins(ChoiceText* list, WCHAR* value, const OptionRow* row) {
-    return ListProgramFiles(list, TEXT("*.png"), DOWNLOAD_SKINS_ENTRY);
+    return ListProgramFiles(list, TEXT("*.png"), DownloadSkinsEntry());
 }
 
 int ListLanguages(ChoiceText* list, WCHAR* value, const OptionRow* row) {
-    return ListProgramFiles(list, TEXT("*.lng"), DOWNLOAD_LANGUAGES_ENTRY);
+    return ListProgramFiles(list, TEXT("*.lng"), DownloadLanguagesEntry());
 }
 
 // ---- changes ----------------------------------------------------------------------------------------
@@ -127,9 +138,9 @@ bool FormDownloadAddress(LPCWSTR entry, WCHAR (&address)[MAX_PATH]) {
     // programs and shortcuts.
     if (!IsWebAddress(downloadBaseAddress)) return false;
     bool whole;
-    if (wcscmp(entry, DOWNLOAD_SKINS_ENTRY) == 0)
+    if (wcscmp(entry, DownloadSkinsEntry()) == 0)
         whole = FormatText(address, TEXT("%s&vga=%d"), downloadBaseAddress, displayScale);
-    else if (wcscmp(entry, DOWNLOAD_LANGUAGES_ENTRY) == 0)
+    else if (wcscmp(entry, DownloadLanguagesEntry()) == 0)
         whole = FormatText(address, TEXT("%s&langid=%d"), downloadBaseAddress, (int)GetUserDefaultUILanguage());
     else
         return false;

@@ -21,8 +21,6 @@ enum OptionKind {
 #define SETTINGS_KEY TEXT("Software\\Morvane\\Tarvel")
 // Base web address of the download pages; never written by the programs, empty by default.
 #define DOWNLOAD_ADDRESS_VALUE TEXT("DownloadAddress")
-#define DOWNLOAD_SKINS_ENTRY TEXT("download more skins...")
-#define DOWNLOAD_LANGUAGES_ENTRY TEXT("download more languages...")
 #define AUTO_PREFIX TEXT("AUTO")
 
 struct OptionRow;
@@ -31,8 +29,10 @@ typedef WCHAR ChoiceText[CHOICE_TEXT_CAPACITY];
 // want them (the two of this program do not).
 typedef int (*ChoiceFiller)(ChoiceText* list, WCHAR* value, const OptionRow* row);
 
+struct AppSettings;
+
 struct OptionRow {
-    LPCWSTR label;
+    const WCHAR* const AppSettings::*label;  // its text in the language file's strings
     LPCWSTR valueName;
     LPCWSTR defaultValue;
     OptionKind rowKind;
@@ -57,6 +57,12 @@ void ReadDownloadAddress();
 
 int ListSkins(ChoiceText* list, WCHAR* value, const OptionRow* row);
 int ListLanguages(ChoiceText* list, WCHAR* value, const OptionRow* row);
+
+// A row's label, a toggle's value and a list's download entry, in the user's language.
+LPCWSTR OptionLabel(int row);
+LPCWSTR ToggleText(bool on);
+LPCWSTR DownloadSkinsEntry();
+LPCWSTR DownloadLanguagesEntry();
 
 bool OptionIsOn(int row);
 void ToggleOption(int row);

@@ -6,7 +6,6 @@
 
 static_assert(sizeof(CREDIT_TEXT) / sizeof(WCHAR) - 1 == 29, "the credit line has 29 characters");
 
-static LPCWSTR ToggleText(bool on) { return on ? TEXT("ON") : TEXT("OFF"); }
 static LPCWSTR ChoiceShownText(LPCWSTR value) { return value[0] == 0 ? TEXT("AUTO") : value; }
 
 LPCWSTR ShownValue(int row) {
@@ -79,7 +78,7 @@ void RenderSettingsFrame(HDC frame, HDC list, int paintLeft, int paintTop) {
 
         SetTextAlign(frame, TA_BOTTOM | TA_LEFT);
         SetTextColor(frame, SkinColor(SKIN_COLOR_ITEM_TEXT));
-        PutText(frame, row.left + TEXT_INSET * s, row.bottom - TEXT_INSET * s, ETO_CLIPPED, &row, option.label);
+        PutText(frame, row.left + TEXT_INSET * s, row.bottom - TEXT_INSET * s, ETO_CLIPPED, &row, OptionLabel(i));
         if (option.rowKind == OPTION_TOGGLE)
             DrawToggleValue(frame, &row, OptionIsOn(i));
         else

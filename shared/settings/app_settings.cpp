@@ -33,6 +33,17 @@ const LanguageString LANGUAGE_STRINGS[] = {
     {TEXT("applications"), TEXT("Applications"), &AppSettings::applicationsTitle},
     {TEXT("connections"), TEXT("Connections"), &AppSettings::connectionsTitle},
     {TEXT("system"), TEXT("System Tools"), &AppSettings::systemTitle},
+    // Optional; their names hold none of the keys above nor one another.
+    {TEXT("settings.exitonminimize"), TEXT("Exit on Minimize"), &AppSettings::exitOnMinimizeLabel},
+    {TEXT("settings.exitonaction"), TEXT("Exit on Action"), &AppSettings::exitOnActionLabel},
+    {TEXT("settings.fastgraphics"), TEXT("Fast Graphics"), &AppSettings::fastGraphicsLabel},
+    {TEXT("settings.skin"), TEXT("Skin"), &AppSettings::skinLabel},
+    {TEXT("settings.language"), TEXT("Language"), &AppSettings::languageLabel},
+    {TEXT("settings.fullscreen"), TEXT("Full Screen"), &AppSettings::fullScreenLabel},
+    {TEXT("settings.on"), TEXT("ON"), &AppSettings::onText},
+    {TEXT("settings.off"), TEXT("OFF"), &AppSettings::offText},
+    {TEXT("settings.moreskins"), TEXT("download more skins..."), &AppSettings::moreSkinsEntry},
+    {TEXT("settings.morelanguages"), TEXT("download more languages..."), &AppSettings::moreLanguagesEntry},
 };
 
 // The file's first bytes as text (DecodeLanguageText).

@@ -1,4 +1,4 @@
-// The options both programs keep under one registry key, and the language file's six strings.
+// The options both programs keep under one registry key, and the language file's strings.
 #pragma once
 
 #include "win32.h"
@@ -25,6 +25,18 @@ struct AppSettings {
     const WCHAR* applicationsTitle;
     const WCHAR* connectionsTitle;
     const WCHAR* systemTitle;
+    // The settings program's texts, by the same rule: its row labels, a toggle's two values and
+    // the two lists' download entries.
+    const WCHAR* exitOnMinimizeLabel;
+    const WCHAR* exitOnActionLabel;
+    const WCHAR* fastGraphicsLabel;
+    const WCHAR* skinLabel;
+    const WCHAR* languageLabel;
+    const WCHAR* fullScreenLabel;
+    const WCHAR* onText;
+    const WCHAR* offText;
+    const WCHAR* moreSkinsEntry;
+    const WCHAR* moreLanguagesEntry;
 };
 
 // Reads HKEY_CURRENT_USER\subKey's value into buffer (capacity in characters, always terminated).
@@ -45,6 +57,6 @@ AppSettings* LoadAppSettings(AppSettings* settings);
 // its mark, or without one when the bytes are valid UTF-8 beyond plain ASCII (a sequence cut at
 // the end left out); any other in the ANSI code page.
 void DecodeLanguageText(const char* bytes, size_t count, WCHAR* text);
-// The language file's part of LoadAppSettings: its text and the six strings (the device tool
+// The language file's part of LoadAppSettings: its text and its strings (the device tool
 // names the category folders with them).
 void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath);

@@ -1,10 +1,14 @@
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "Settings/interaction.h"
 #include "Settings/option_model.h"
 #include "Settings/settings_app.h"
 #include "Settings/settings_view.h"
 #include "platform/host/testing.h"
 #include "settings_fixture.h"
+#include "shared/settings/settings_store.h"
 
 namespace {
 
@@ -29,6 +33,60 @@ TEST_F(Options, FirstStartShowsAndStoresTheDefaults) {
     }
     // The download address is a setting the user adds; nothing invents it.
     EXPECT_FALSE(Stored("DownloadAddress").has_value());
+}
+
+// The labels, the toggles' values and the download entries come from the language file; a key it
+// lacks keeps the English text.
+TEST_F(Options, TheProgramSpeaksTheLanguageOfItsFile) {
+    struct Case {
+        const char* language;
+        const char* file;  // written to the program folder; the shipped file when empty
+        const char16_t* labels[OPTION_COUNT];
+        const char16_t* on;
+        const char16_t* off;
+        const char16_t* moreSkins;
+        const char16_t* moreLanguages;
+    } cases[] = {
+        {"english", "", {u"Exit on Minimize", u"Exit on Action", u"Fast Graphics", u"Skin", u"Language", u"Full Screen"},
+         u"ON", u"OFF", u"download more skins...", u"download more languages..."},
+        {"deutsch", "",
+         {u"Beim Minimieren beenden", u"Nach Aufruf beenden", u"Schnelle Grafik", u"Oberfl\u00e4che", u"Sprache",
+          u"Vollbild"},
+         u"EIN", u"AUS", u"weitere Oberfl\u00e4chen laden...", u"weitere Sprachen laden..."},
+        {"fran\u00e7ais", "",
+         {u"Quitter \u00e0 la r\u00e9duction", u"Quitter au lancement", u"Graphismes rapides", u"Th\u00e8me",
+          u"Langue", u"Plein \u00e9cran"},
+         u"OUI", u"NON", u"t\u00e9l\u00e9charger d'autres th\u00e8mes...", u"t\u00e9l\u00e9charger d'autres langues..."},
+        {"mine", "office=Kantoor\nsettings.skin=Thema\nsettings.on=AAN\n",
+         {u"Exit on Minimize", u"Exit on Action", u"Fast Graphics", u"Thema", u"Language", u"Full Screen"}, u"AAN", u"OFF",
+         u"download more skins...", u"download more languages..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::string path = ProgramFolder() + "/" + c.language + ".lng";
+        if (c.file[0] != 0) {
+            std::ofstream(path, std::ios::binary) << c.file;
+        } else {
+            std::filesystem::remove(path);
+            std::filesystem::copy_file(std::string(TARVEL_SOURCE_DIR) + "/assets/" + c.language + ".lng", path);
+        }
+        Store("Language", U16(c.language));
+        Store("ExitOnMinimize", u"0");
+        Start();
+        for (int row = 0; row < OPTION_COUNT; ++row) EXPECT_EQ(std::u16string(OptionLabel(row)), c.labels[row]) << row;
+        EXPECT_EQ(Shown(0), c.off);
+        EXPECT_EQ(Shown(OPTION_FULL_SCREEN), c.on);
+        Tap(120, RowCentre(3));
+        Advance(OPEN_DURATION_MS + 20);
+        EXPECT_EQ(std::u16string(choiceEntries[choiceCount - 1]), c.moreSkins);
+        Tap(120, RowCentre(3));
+        Advance(CLOSE_DURATION_MS + 20);
+        Tap(120, RowCentre(4));
+        Advance(OPEN_DURATION_MS + 20);
+        EXPECT_EQ(std::u16string(choiceEntries[choiceCount - 1]), c.moreLanguages);
+        DestroyWindow(window);
+        HostPumpMessages();
+    }
 }
 
 TEST_F(Options, TappingAToggleRowFlipsItsFirstCharacterAndStoresIt) {
