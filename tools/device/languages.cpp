@@ -265,7 +265,12 @@ void ChooseDeviceLanguage() {
     WCHAR value[MAX_PATH];
     ReadRegistryString(value, MAX_PATH, APP_SETTINGS_KEY, u"Language", nullptr);
     if (value[0] != 0) return;
-    std::u16string language = LanguageForLocale(UserLocale());
+    std::string locale = UserLocale();
+    std::u16string language = LanguageForLocale(locale);
+    // Said when the device is laid out first, not at every later run until the launcher starts.
+    if (language.empty() && !locale.empty() && !Exists(HostPath(TITLES_RECORD)))
+        fprintf(stderr, "tarvel-device: no language file serves the locale %s; the device speaks English\n",
+                locale.c_str());
     // The launcher writes the default itself at its first start.
     if (!language.empty() && language != DEFAULT_LANGUAGE) WriteRegistryString(APP_SETTINGS_KEY, language.c_str(), u"Language");
 }
