@@ -129,7 +129,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libdbus-1-3, fonts-wine")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# A font for each script a name can hold (the run list of tools/install-deps.sh): small packages,
+# not the large CJK families.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, fonts-dejavu-core, fonts-lohit-deva, fonts-lohit-beng-bengali, fonts-lohit-taml, fonts-tlwg-loma-ttf, fonts-wqy-microhei, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tarvel shows the programs of five categories as lists of large rows,\nscrolled by dragging and flicking, by the keys, a navigation wheel or by\ntilting. It comes with its settings program, a tool that lays out each\nuser's device folder and a tool for the device's registry.")

@@ -9,13 +9,14 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libglib2.0-dev libharfbuzz-dev libfribidi-dev
   fonts-wine fonts-dejavu-core
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-taml fonts-tlwg-loma-ttf fonts-wqy-microhei fonts-symbola
   libdbus-1-3
   libegl-mesa0 libgl1-mesa-dri
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales
   libxdamage-dev libxtst-dev suckless-tools
-  fonts-lohit-deva fonts-vlgothic fonts-symbola
+  fonts-vlgothic
   g++-mingw-w64-x86-64
   xvfb xauth xdotool
   weston libweston-10-dev x11-apps

@@ -292,6 +292,19 @@ TEST_F(InstallTest, TheDebianPackageDependsOnWhatRunsAndHoldsTheInstallation) {
                                 "libpng16-16", "libglib2.0-0", "libc6"})
         EXPECT_NE(std::string::npos, depends.out.find(package)) << package << " in " << depends.out;
 
+    // A font for every script: each font package that running needs is recommended.
+    Output recommends = RunCommand({dpkgDeb, "-f", deb, "Recommends"}, {}, home);
+    std::string deps = ReadHostFile(std::string(TARVEL_SOURCE_DIR) + "/tools/install-deps.sh");
+    std::string runList = deps.substr(deps.find("run_packages=("), deps.find("test_packages=(") - deps.find("run_packages=("));
+    int fonts = 0;
+    for (size_t at = runList.find("fonts-"); at != std::string::npos; at = runList.find("fonts-", at + 1)) {
+        std::string package = runList.substr(at, runList.find_first_of(" \n)", at) - at);
+        if (package == "fonts-wine") continue;  // a dependency
+        ++fonts;
+        EXPECT_NE(std::string::npos, recommends.out.find(package)) << package << " in " << recommends.out;
+    }
+    EXPECT_GE(fonts, 6);
+
     Output contents = RunCommand({dpkgDeb, "-c", deb}, {}, home);
     for (const char* file : {"./usr/bin/tarvel\n", "./usr/bin/tarvel-settings\n", "./usr/bin/tarvel-device\n",
                              "./usr/bin/tarvel-reg\n", "./usr/lib/tarvel/Tarvel.exe\n", "./usr/lib/tarvel/Settings.exe\n",

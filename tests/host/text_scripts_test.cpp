@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <string>
@@ -50,6 +51,13 @@ TEST(TextScripts, EveryNameIsShapedFromFontsThatHaveItsGlyphs) {
         {"Latin around Hebrew", u"ab \u05E9\u05DC cd", {0, 1, 2, 4, 3, 5, 6, 7}, false},
         {"Devanagari", u"\u0939\u093F\u0928\u094D\u0926\u0940", {}, false},
         {"Japanese", u"\u65E5\u672C\u8A9E", {0, 1, 2}, false},
+        {"Chinese", u"\u4E2D\u6587", {0, 1}, false},
+        {"Korean", u"\uD55C\uAD6D\uC5B4", {0, 1, 2}, false},
+        {"Bengali", u"\u09AC\u09BE\u0982\u09B2\u09BE", {}, false},
+        {"Tamil", u"\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD", {}, false},
+        {"Thai", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22", {}, false},
+        {"Greek", u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", {}, false},
+        {"Cyrillic", u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439", {}, false},
         {"decomposed e acute", u"Cafe\u0301", {0, 1, 2, 3}, false},
         {"emoji", u"\U0001F600", {0}, false},
     };
@@ -84,6 +92,24 @@ TEST(TextScripts, EveryNameIsShapedFromFontsThatHaveItsGlyphs) {
             for (const PlacedGlyph& glyph : byX) clusters.push_back(glyph.cluster);
             EXPECT_EQ(c.visualClusters, clusters);
         }
+    }
+}
+
+// The fonts the run list installs cover each language fontconfig knows by its orthography.
+TEST(TextScripts, AFontServesEveryLanguageOfTheRunList) {
+    ASSERT_TRUE(FcInit());
+    for (const char* language : {"ko", "th", "bn", "ta", "zh-cn", "ja", "hi", "ar", "he", "el", "ru"}) {
+        FcPattern* pattern = FcPatternCreate();
+        FcLangSet* languages = FcLangSetCreate();
+        FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language));
+        FcPatternAddLangSet(pattern, FC_LANG, languages);
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+        EXPECT_TRUE(fonts != nullptr && fonts->nfont > 0) << "no font for " << language << " (tools/install-deps.sh run)";
+        if (fonts != nullptr) FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(objects);
+        FcLangSetDestroy(languages);
+        FcPatternDestroy(pattern);
     }
 }
 
