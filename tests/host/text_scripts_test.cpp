@@ -156,4 +156,37 @@ TEST(TextScripts, ADecomposedNameShowsAsItsComposedFormAndEveryScriptInks) {
     DeleteObject(font);
 }
 
+// A character drawn as the missing-glyph box looks like any other missing one: a name in each
+// script drawn with one of its characters replaced by one no font has looks different.
+TEST(TextScripts, NoNameInAnyScriptIsDrawnWithABox) {
+    LOGFONTW log = ListFontLog();
+    HFONT font = CreateFontIndirectW(&log);
+    ASSERT_NE(nullptr, font);
+    Canvas canvas;
+    const std::u16string names[] = {
+        u"\uD55C\uAD6D\uC5B4",                          // Korean
+        u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22",  // Thai
+        u"\u09AC\u09BE\u0982\u09B2\u09BE",             // Bengali
+        u"\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD",             // Tamil
+        u"\u4E2D\u6587",                                // Chinese
+        u"\u65E5\u672C\u8A9E\u3072\u3089\u304C\u306A",  // Japanese
+        u"\u0939\u093F\u0928\u094D\u0926\u0940",       // Hindi
+        u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629",  // Arabic
+        u"\u05E2\u05D1\u05E8\u05D9\u05EA",             // Hebrew
+        u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC",  // Greek
+        u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439",  // Cyrillic
+        u"\U0001F600\u2764",                            // emoji
+    };
+    for (const std::u16string& name : names) {
+        std::vector<COLORREF> drawn = canvas.Draw(font, name);
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] >= 0xDC00 && name[i] < 0xE000) continue;  // the second half of a pair
+            bool pair = name[i] >= 0xD800 && name[i] < 0xDC00;
+            std::u16string boxed = name.substr(0, i) + u"\uE000" + name.substr(i + (pair ? 2 : 1));
+            EXPECT_TRUE(drawn != canvas.Draw(font, boxed)) << "character " << i << " of a name is drawn as a box";
+        }
+    }
+    DeleteObject(font);
+}
+
 }  // namespace
