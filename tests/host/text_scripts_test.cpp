@@ -49,6 +49,11 @@ TEST(TextScripts, EveryNameIsShapedFromFontsThatHaveItsGlyphs) {
         {"Arabic", u"\u0645\u0631\u062D\u0628\u0627", {4, 3, 2, 1, 0}, true},
         {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD", {3, 2, 1, 0}, false},
         {"Latin around Hebrew", u"ab \u05E9\u05DC cd", {0, 1, 2, 4, 3, 5, 6, 7}, false},
+        // A name that begins in Arabic or Hebrew reads from the right, its Latin word on the left.
+        {"Arabic, then Latin", u"\u0645\u062A\u0635\u0641\u062D Firefox", {6, 7, 8, 9, 10, 11, 12, 5, 4, 3, 2, 1, 0}, false},
+        {"Arabic ending in a mark", u"\u0645\u0631\u062D\u0628\u0627!", {5, 4, 3, 2, 1, 0}, true},
+        {"a number in brackets, then Hebrew", u"(2) \u05E9\u05DC", {5, 4, 3, 2, 1, 0}, false},
+        {"Latin, then Arabic", u"Firefox \u0645\u062A\u0635\u0641\u062D", {0, 1, 2, 3, 4, 5, 6, 7, 12, 11, 10, 9, 8}, false},
         {"Devanagari", u"\u0939\u093F\u0928\u094D\u0926\u0940", {}, false},
         {"Japanese", u"\u65E5\u672C\u8A9E", {0, 1, 2}, false},
         {"Chinese", u"\u4E2D\u6587", {0, 1}, false},
@@ -122,7 +127,7 @@ struct Canvas {
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
-    std::vector<COLORREF> Draw(HFONT font, const std::u16string& text) {
+    std::vector<COLORREF> Draw(HFONT font, const std::u16string& text, bool placed = false) {
         RECT all{0, 0, 160, 24};
         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
         FillRect(dc, &all, white);
@@ -130,7 +135,19 @@ struct Canvas {
         SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &all, DT_SINGLELINE | DT_NOPREFIX);
+        if (placed) {
+            // Each character at the place its own advance gives: a run that nothing shapes.
+            std::vector<INT> ends(text.size()), dx(text.size());
+            for (size_t i = 0; i < text.size(); ++i) {
+                SIZE size{};
+                GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(i + 1), &size);
+                ends[i] = size.cx;
+            }
+            for (size_t i = 0; i < text.size(); ++i) dx[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
+            ExtTextOutW(dc, 0, 0, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), dx.data());
+        } else {
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &all, DT_SINGLELINE | DT_NOPREFIX);
+        }
         std::vector<COLORREF> pixels;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 160; ++x) pixels.push_back(GetPixel(dc, x, y));
@@ -152,6 +169,22 @@ TEST(TextScripts, ADecomposedNameShowsAsItsComposedFormAndEveryScriptInks) {
         SIZE size{};
         EXPECT_TRUE(GetTextExtentPoint32W(canvas.dc, name.c_str(), static_cast<int>(name.size()), &size));
         EXPECT_GT(size.cx, 4);
+    }
+    DeleteObject(font);
+}
+
+// Latin and Cyrillic names (all in Tahoma) are drawn character by character, as before there was any
+// shaping or bidirectional order: exactly as when their positions are given.
+TEST(TextScripts, LatinNamesAreDrawnAsCharacterByCharacter) {
+    LOGFONTW log = ListFontLog();
+    HFONT font = CreateFontIndirectW(&log);
+    ASSERT_NE(nullptr, font);
+    Canvas canvas;
+    for (const std::u16string& name : {std::u16string(u"Firefox (2)"), std::u16string(u"Caf\u00E9 na\u00EFve \u00C5ngstr\u00F6m"),
+                                       std::u16string(u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439 1.2!")}) {
+        std::vector<COLORREF> drawn = canvas.Draw(font, name);
+        EXPECT_TRUE(drawn == canvas.Draw(font, name, true));
+        EXPECT_TRUE(drawn != canvas.Draw(font, u""));
     }
     DeleteObject(font);
 }

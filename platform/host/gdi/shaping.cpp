@@ -93,7 +93,9 @@ void BidiLevels(const uint32_t* codes, size_t count, std::vector<FriBidiLevel>* 
         rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type);
     if (!rightToLeft) return;  // nothing to reorder
     fribidi_get_bracket_types(text, static_cast<FriBidiStrIndex>(count), types.data(), brackets.data());
-    FriBidiParType direction = FRIBIDI_PAR_LTR;
+    // The paragraph takes the direction of its first strong character, left to right without one,
+    // so that a name that begins in Arabic or Hebrew reads from the right.
+    FriBidiParType direction = FRIBIDI_PAR_ON;
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(count), &direction,
                                             levels->data()) == 0)
         levels->assign(count, 0);

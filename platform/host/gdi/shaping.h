@@ -34,5 +34,5 @@ inline bool NeedsShaping(uint32_t code) {
 }
 
 // The glyphs of a line of code points, in visual order (left to right), and its width in pixels.
-// The paragraph runs left to right, as the platform's text calls do without an RTL reading flag.
+// The paragraph's direction is that of its first strong character (left to right without one).
 void ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<PlacedGlyph>* glyphs, long long* width);
