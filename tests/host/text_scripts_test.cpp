@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,9 @@ TEST(TextScripts, EveryNameIsShapedFromFontsThatHaveItsGlyphs) {
             EXPECT_NE(0u, glyph.index);  // not the missing-glyph box of the font it is drawn from
             EXPECT_FALSE(FontGlyphIndex(glyph.face, glyph.index).coverage.empty());
             // A character Tahoma lacks comes from another font.
-            EXPECT_EQ(FontHasCode(tahoma.get(), codes[glyph.cluster]), glyph.face == tahoma.get());
+            if (!FontHasCode(tahoma.get(), codes[glyph.cluster])) {
+                EXPECT_NE(tahoma.get(), glyph.face);
+            }
             uint32_t isolated = FT_Get_Char_Index(static_cast<FT_Face>(glyph.face->face), codes[glyph.cluster]);
             if (glyph.index != isolated) ++joined;
         }
@@ -116,6 +119,32 @@ TEST(TextScripts, AFontServesEveryLanguageOfTheRunList) {
         FcLangSetDestroy(languages);
         FcPatternDestroy(pattern);
     }
+}
+
+// A word takes its letters from one font: Tahoma has the Greek pi alone, and a Greek word with
+// it comes wholly from the font that has them all; Latin beside it stays in Tahoma.
+TEST(TextScripts, AWordOfOneScriptComesFromOneFont) {
+    std::lock_guard<std::recursive_mutex> guard(fontLock);
+    std::shared_ptr<FontFace> tahoma = RealizeFont(ListFontLog());
+    ASSERT_TRUE(tahoma);
+    ASSERT_TRUE(FontHasCode(tahoma.get(), 0x03C0));
+    ASSERT_FALSE(FontHasCode(tahoma.get(), 0x03B5));
+    const std::u16string text = u"\u0395\u03C0\u03B9\u03C0\u03BB\u03AD\u03BF\u03BD Pi";  // "Επιπλέον Pi"
+    std::vector<uint32_t> codes = CodePoints(text);
+    std::vector<PlacedGlyph> glyphs;
+    long long width = 0;
+    ShapeText(tahoma.get(), codes.data(), codes.size(), &glyphs, &width);
+    ASSERT_EQ(codes.size(), glyphs.size());
+    std::set<std::string> greek;
+    for (const PlacedGlyph& glyph : glyphs) {
+        EXPECT_NE(0u, glyph.index);
+        if (glyph.cluster < 8) greek.insert(Family(glyph.face));
+        if (glyph.cluster > 8) {
+            EXPECT_EQ(tahoma.get(), glyph.face);
+        }
+    }
+    EXPECT_EQ(1u, greek.size());
+    EXPECT_EQ(0u, greek.count("Tahoma"));
 }
 
 struct Canvas {

@@ -420,29 +420,49 @@ bool FontHasCode(FontFace* font, uint32_t codePoint) {
     return FT_Get_Char_Index(static_cast<FT_Face>(font->face), codePoint) != 0;
 }
 
-FontFace* FallbackFace(FontFace* font, uint32_t codePoint) {
-    auto known = font->fallbacks.find(codePoint);
-    if (known != font->fallbacks.end()) return known->second;
-    FontFace* chosen = nullptr;
+namespace {
+
+// The first font of the fallback order that has every one of the code points.
+FontFace* FirstFallbackWithAll(FontFace* font, const uint32_t* codePoints, size_t count) {
     bool bold = font->weight >= FW_SEMIBOLD;
     FcFontSet* order = FallbackOrder(bold);
-    for (int i = 0; order != nullptr && chosen == nullptr && i < order->nfont; ++i) {
+    for (int i = 0; order != nullptr && i < order->nfont; ++i) {
         FcPattern* candidate = order->fonts[i];
         FcCharSet* characters = nullptr;
         FcBool scalable = FcFalse, color = FcFalse;
         FcChar8* file = nullptr;
         int index = 0;
-        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &characters) != FcResultMatch ||
-            !FcCharSetHasChar(characters, codePoint))
-            continue;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &characters) != FcResultMatch) continue;
+        bool all = true;
+        for (size_t k = 0; all && k < count; ++k) all = FcCharSetHasChar(characters, codePoints[k]);
+        if (!all) continue;
         FcPatternGetBool(candidate, FC_SCALABLE, 0, &scalable);
         FcPatternGetBool(candidate, FC_COLOR, 0, &color);  // colour bitmaps are not drawn as coverage
         if (!scalable || color || FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch) continue;
         FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
         FontFace* face = OpenFallback(font, reinterpret_cast<const char*>(file), index);
-        if (face != nullptr && FontHasCode(face, codePoint)) chosen = face;
+        for (size_t k = 0; face != nullptr && k < count; ++k)
+            if (!FontHasCode(face, codePoints[k])) face = nullptr;
+        if (face != nullptr) return face;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+FontFace* FallbackFace(FontFace* font, uint32_t codePoint) {
+    auto known = font->fallbacks.find(codePoint);
+    if (known != font->fallbacks.end()) return known->second;
+    FontFace* chosen = FirstFallbackWithAll(font, &codePoint, 1);
     font->fallbacks[codePoint] = chosen;
+    return chosen;
+}
+
+FontFace* FallbackFaceForAll(FontFace* font, const std::vector<uint32_t>& codePoints) {
+    auto known = font->runFallbacks.find(codePoints);
+    if (known != font->runFallbacks.end()) return known->second;
+    FontFace* chosen = FirstFallbackWithAll(font, codePoints.data(), codePoints.size());
+    font->runFallbacks[codePoints] = chosen;
     return chosen;
 }
 

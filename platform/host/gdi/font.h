@@ -5,6 +5,7 @@
 // 'gasp' table asks for no grey, and otherwise in grey levels 0 to TEXT_LEVELS.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -46,6 +47,7 @@ struct FontFace {
     std::unordered_map<uint32_t, Glyph> others;
     std::unordered_map<uint32_t, Glyph> byIndex;  // glyphs that shaping chose, by their index
     std::unordered_map<uint32_t, FontFace*> fallbacks;  // a face for each code point it lacks; null: none has it
+    std::map<std::vector<uint32_t>, FontFace*> runFallbacks;  // a face for each set of letters it lacks; null: none
     void* shaper;  // hb_font_t, made at the first shaped run
     ~FontFace();
 };
@@ -64,6 +66,9 @@ bool FontHasCode(FontFace* face, uint32_t codePoint);
 // Another installed font that has the code point, sized and drawn like the face (cached for the
 // process); null when none has it.
 FontFace* FallbackFace(FontFace* face, uint32_t codePoint);
+// Another installed font that has every one of the code points (sorted, without repeats), in the
+// order FallbackFace searches (cached for the process); null when none has them all.
+FontFace* FallbackFaceForAll(FontFace* face, const std::vector<uint32_t>& codePoints);
 // FreeType's load flags for the face's glyphs, for whatever measures them.
 int FontLoadFlags(const FontFace* face);
 // How many times FreeType rendered a glyph, to see the cache at work.

@@ -40,6 +40,52 @@ bool IsMark(hb_unicode_funcs_t* unicode, uint32_t code) {
            category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
+bool IsWritten(hb_script_t script) {
+    return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
+}
+
+// A run of letters of one script whose fonts differ takes one font that has them all, when one
+// does: the face's own letters among them would else stand out beside the fallback's (a Greek word
+// of which the face has only pi). Its marks follow where that font has them too.
+void OneFacePerRun(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t count,
+                   std::vector<FontFace*>* faces) {
+    for (size_t start = 0; start < count;) {
+        hb_script_t script = hb_unicode_script(unicode, codes[start]);
+        if (!IsWritten(script)) {
+            ++start;
+            continue;
+        }
+        size_t end = start + 1;
+        std::vector<uint32_t> letters{codes[start]};
+        bool mixed = false;
+        for (; end < count; ++end) {
+            hb_script_t next = hb_unicode_script(unicode, codes[end]);
+            if (Ignorable(codes[end]) || IsMark(unicode, codes[end])) continue;
+            if (next != script) break;
+            letters.push_back(codes[end]);
+            mixed = mixed || (*faces)[end] != (*faces)[start];
+        }
+        if (mixed) {
+            std::sort(letters.begin(), letters.end());
+            letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+            // A font the run already uses comes first, then the fallbacks in their order.
+            FontFace* chosen = nullptr;
+            for (size_t i = start; chosen == nullptr && i < end; ++i) {
+                FontFace* candidate = (*faces)[i];
+                bool all = true;
+                for (size_t k = 0; all && k < letters.size(); ++k) all = FontHasCode(candidate, letters[k]);
+                if (all) chosen = candidate;
+            }
+            if (chosen == nullptr) chosen = FallbackFaceForAll(face, letters);
+            for (size_t i = start; chosen != nullptr && i < end; ++i) {
+                bool letter = !Ignorable(codes[i]) && !IsMark(unicode, codes[i]);
+                if (letter || Ignorable(codes[i]) || FontHasCode(chosen, codes[i])) (*faces)[i] = chosen;
+            }
+        }
+        start = end;
+    }
+}
+
 // The font of each code point: the face when it has the character, else the first fallback that
 // has it. A mark stays on its base's font when that font has it or the two composed.
 void ChooseFaces(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t count,
@@ -64,6 +110,7 @@ void ChooseFaces(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* co
         FontFace* fallback = FallbackFace(face, code);
         (*faces)[i] = fallback ? fallback : face;
     }
+    OneFacePerRun(face, unicode, codes, count, faces);
 }
 
 // The script of each code point; common and inherited characters take their neighbours'.
