@@ -29,7 +29,7 @@ const char VARIABLES[] =
     "  TARVEL_SCREEN    auto (the default: fits the display) or a screen size WxH\n"
     "  TARVEL_VIDEO     headless, sdl or sdl-renderer (default sdl)\n"
     "  TARVEL_SCRIPT    file of scripted input; the clock is then virtual\n"
-    "  TARVEL_CODEPAGE  ANSI code page of language files (default 1252)\n"
+    "  TARVEL_CODEPAGE  code page of language files not in UTF-8/16 (default 1252)\n"
     "  TARVEL_STATE     registry or host: where the status values come from\n";
 
 }  // namespace
