@@ -23,11 +23,32 @@ std::vector<std::string> WebOpener(const std::string& root, const std::string&) 
     return {"PATH=" + folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
 }
 
+// Twelve language files more, so that the Language list must be dragged to reach its end.
+std::vector<std::string> ManyLanguages(const std::string& root, const std::string&) {
+    for (int i = 10; i < 22; ++i)
+        WriteHostFile(root + "/Program Files/Tarvel/extra" + std::to_string(i) + ".lng", "office=Office " + std::to_string(i) + "\r\n");
+    return {};
+}
+
+// The Language list opened, dragged to its end and closed by its last entry (the download entry,
+// which opens nothing without an address): the rows glide back onto the screen.
+std::string CloseAtTheEnd() {
+    std::string script = "wait 300\ntap @120 @178\nwait 400\n";
+    // Three drags of 200 units: past the end on every screen.
+    for (int drag = 0; drag < 3; ++drag) {
+        script += "down @120 @b20\n";
+        for (int step = 1; step <= 10; ++step) script += "wait 12\nmove @120 @b" + std::to_string(20 + step * 20) + "\n";
+        script += "up @120 @b220\nwait 400\n";
+    }
+    return script + "wait 400\ncapture end.png\ntap @120 @b54\nwait 700\ncapture closed.png\nquit\n";
+}
+
 }  // namespace
 
 // Rows of 36 units below the 16-unit strip: Skin is row 3 (its centre at 142), Language row 4
 // (178), Full Screen row 5 (214). A list opens directly below its row.
 std::vector<Scenario> SettingsScenarios() {
+    static const std::string CLOSE_AT_THE_END = CloseAtTheEnd();
     return {
         {"TheSettingsProgramClosesARunningLauncher",
          {{.program = "Tarvel.exe", .script = "wait 300\ncapture launcher.png\nsleep 60000\nquit\n", .background = true},
@@ -68,6 +89,11 @@ std::vector<Scenario> SettingsScenarios() {
          {{SETTINGS_KEY, "DownloadAddress", "REG_SZ", "http://downloads.example/tarvel?from=settings"}},
          WebOpener,
          true},
+        {"AListClosedAtItsEndGlidesBackToTheRows",
+         {{.program = "Settings.exe", .script = CLOSE_AT_THE_END.c_str()}},
+         {"closed.png"},
+         {},
+         ManyLanguages},
         // System Tools' Settings shortcut starts the settings program, which closes the launcher;
         // started with the launcher's environment, it runs the same script and captures what it shows.
         {"TheSettingsShortcutStartsItAndItClosesTheLauncher",
