@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,19 @@ XServer::~XServer() {
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
+namespace {
+
+void EndServer(StartedProgram* server, bool crash) {
+    if (!server || server->pid <= 0) return;
+    kill(server->pid, crash ? SIGKILL : SIGTERM);
+    if (server->WaitForExit(10) == -1 && server->pid > 0) kill(server->pid, SIGKILL);
+    server->WaitForExit(10);
+}
+
+}  // namespace
+
+void XServer::End(bool crash) { EndServer(server_.get(), crash); }
+
 std::vector<std::string> XServer::Environment(std::vector<std::string> environment) const {
     environment = Without(std::move(environment), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     environment.push_back("DISPLAY=" + display_);
@@ -161,6 +175,8 @@ Compositor::~Compositor() {
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
+
+void Compositor::End(bool crash) { EndServer(server_.get(), crash); }
 
 std::string Compositor::Log() const { return ReadHostFile(folder_ + "/compositor.log"); }
 

@@ -24,6 +24,9 @@ public:
     std::vector<std::string> Environment(std::vector<std::string> environment) const;
     // The whole X screen as the server holds it; empty when it cannot be read.
     Picture Screenshot() const;
+    // Ends the server now and waits for it: `crash` kills it (SIGKILL), leaving its socket behind as
+    // a crashed server does; otherwise it is asked to end (SIGTERM) and removes its socket.
+    void End(bool crash);
 
 private:
     std::string folder_;
@@ -44,6 +47,8 @@ public:
     Picture Screenshot() const;
     // One line for the seat module: "touch down X Y", "touch move X Y", "touch up", ...
     void Seat(const std::string& line) const;
+    // Ends the compositor now and waits for it, as XServer::End.
+    void End(bool crash);
 
 private:
     std::string folder_;

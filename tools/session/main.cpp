@@ -2,7 +2,9 @@
 // start it brings the device up to date with the device tool, and it starts the launcher again
 // after the settings program's window has ended (that program closes the launcher) or after the
 // launcher crashed. A launcher that ends with exit 0 by its own choice ends the session. SIGTERM
-// (or SIGINT, SIGHUP) ends the launcher it started and then the session.
+// (or SIGINT, SIGHUP) ends the launcher it started and then the session. So does the loss for good
+// of the display it ran on: its server's socket gone, or nobody answering there for 10 s; a display
+// that was never up is waited for.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -22,6 +24,7 @@
 #include "platform/host/api/user.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/ipc.h"
+#include "tools/session/display_watch.h"
 
 extern char** environ;
 
@@ -34,6 +37,9 @@ const long POLL_MS = 100;
 // that one that cannot start (no display, a broken install) does not spin.
 const long QUICK_FAILURE_MS = 5000;
 const long LONGEST_BACKOFF_MS = 10000;
+// A display that was up and has not answered for this long is taken for gone: a compositor that
+// crashed leaves its socket, and a later one could take its name.
+const long DISPLAY_LOST_MS = 10000;
 
 const char16_t LAUNCHER_CLASS[] = u"Tarvel";
 const char16_t SETTINGS_CLASS[] = u"Tarvel Settings";
@@ -122,6 +128,33 @@ void WaitWhile(bool (*shown)()) {
     while (!ending && shown()) WaitForEnding(POLL_MS);
 }
 
+// The display the launchers show on, as the session last found it.
+struct DisplayWatch {
+    bool wasUp = false;
+    long downSince = -1;  // when it was first found not answering after it was up
+};
+
+// True when the display the session ran on is gone for good; it says so.
+bool DisplayLost(DisplayWatch* watch) {
+    DisplayState state = ProbeDisplay();
+    if (state == DisplayState::Up || state == DisplayState::Unknown) {
+        watch->wasUp = watch->wasUp || state == DisplayState::Up;
+        watch->downSince = -1;
+        return false;
+    }
+    if (!watch->wasUp) return false;
+    if (state == DisplayState::Gone) {
+        std::fprintf(stderr, "tarvel-session: the display (%s) has gone; ending\n", WatchedDisplayName().c_str());
+        return true;
+    }
+    long now = NowMs();
+    if (watch->downSince < 0) watch->downSince = now;
+    if (now - watch->downSince < DISPLAY_LOST_MS) return false;
+    std::fprintf(stderr, "tarvel-session: the display (%s) has not answered for %ld s; ending\n",
+                 WatchedDisplayName().c_str(), DISPLAY_LOST_MS / 1000);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +181,8 @@ int main(int argc, char** argv) {
     std::string launcher = device + "/Program Files/Tarvel/Tarvel.exe";
 
     long backoff = 0;
-    while (!ending) {
+    DisplayWatch display;
+    while (!ending && !DisplayLost(&display)) {
         pid_t tool = Start({deviceTool, device}, true);
         if (tool > 0) {
             int status = WaitForChild(tool);
@@ -172,6 +206,7 @@ int main(int argc, char** argv) {
             backoff = 0;
             continue;
         }
+        if (DisplayLost(&display)) break;
         if (WIFEXITED(status) && WEXITSTATUS(status) == EXIT_ALREADY_RUNNING) {
             // Another launcher of this device is on the screen: this home takes over when it ends.
             WaitWhile(LauncherShown);

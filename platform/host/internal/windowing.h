@@ -114,6 +114,23 @@ void HostStartDisplay(const char* program, bool scripted, bool headless);
 // Waits for the display opened at start and applies what it found; returns at once once it has.
 void HostAwaitDisplay();
 
+// ---- the end of the program ---------------------------------------------------------------------
+
+// A thread of the host's (a presenter's poller) registers how it is stopped: the stops run, last
+// registered first, before every exit() of the program whoever calls it (they are registered with
+// atexit at the first), and in HostEndProgram. A stop returns soon, does nothing for a thread that
+// is not running, and called on its own thread only lets go of it (std::thread::detach).
+void HostAddThreadStop(void (*stop)());
+void HostStopHostThreads();
+// Ends the program with `code`, its host threads stopped first. On the process's first thread as
+// exit() does; on another with quick_exit (what at_quick_exit holds runs, no destructors), so that
+// nothing is destroyed under the first thread.
+[[noreturn]] void HostEndProgram(int code);
+// For a presenter whose display connection broke (the X server or the compositor went away), on
+// any thread: "<program>: the display went away" on standard error, then HostEndProgram(1). The
+// first call ends the program; a later one (another thread meeting the same loss) waits for that.
+[[noreturn]] void HostDisplayWentAway();
+
 // ---- for tests ----------------------------------------------------------------------------------
 
 // Drops every window, class and queued message without calling any window procedure.

@@ -1,11 +1,13 @@
 // The SDL window the SDL backends share: opened once a window of ours is shown, its events turned
 // into input, its wait woken by a helper thread that polls the message loop's descriptors.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,7 @@ struct SdlPresenter {
     std::condition_variable serviced;
     bool wakePending = false;
     std::atomic<bool> stop{false};
+    bool pollerEnded = false;
     int controlPipe[2] = {-1, -1};
     int lastMinute = -1;
     std::u16string title;  // as last given to the window
@@ -57,6 +60,19 @@ struct SdlPresenter {
 };
 
 SdlPresenter sdl;
+
+// Xlib's own ending for a broken connection (a message of its own, then exit() on whichever thread
+// met it) becomes ours. The handler must not return: Xlib would exit then.
+void CatchLostX11Display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library) return;
+    using Handler = int (*)(void*);
+    auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(library, "XSetIOErrorHandler"));
+    if (setHandler) setHandler([](void*) -> int { HostDisplayWentAway(); });
+    dlclose(library);  // SDL holds it open
+}
 
 bool StartVideo() {
     if (sdl.videoUp) return true;
@@ -72,6 +88,7 @@ bool StartVideo() {
     // fallback, whose callbacks crash SDL 2.26 when no decoration plugin is installed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     sdl.videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (sdl.videoUp) CatchLostX11Display();
     return sdl.videoUp;
 }
 
@@ -351,11 +368,13 @@ void HandleEvent(const SDL_Event& event) {
             HostMarkScreenDirty();
             break;
         case SDL_WINDOWEVENT_CLOSE:
+            if (HostSdlWaylandConnectionBroken(sdl.window)) HostDisplayWentAway();
             HostCloseAllWindows();
             break;
         }
         break;
     case SDL_QUIT:
+        if (HostSdlWaylandConnectionBroken(sdl.window)) HostDisplayWentAway();
         HostCloseAllWindows();
         break;
     default:
@@ -377,20 +396,57 @@ void PollerMain(HostMessageQueue* queue) {
             continue;
         }
         // Something is ready for the window thread: wake SDL's wait, then let that thread read it
-        // before looking again (the descriptor stays readable until it does).
-        std::unique_lock<std::mutex> guard(sdl.lock);
-        sdl.wakePending = true;
+        // before looking again (the descriptor stays readable until it does). The push goes to the
+        // display and may meet it gone, so it is made outside the lock that a stop takes.
+        {
+            std::lock_guard<std::mutex> guard(sdl.lock);
+            sdl.wakePending = true;
+        }
         SDL_Event wake{};
         wake.type = sdl.wakeEvent;
         SDL_PushEvent(&wake);
+        std::unique_lock<std::mutex> guard(sdl.lock);
         sdl.serviced.wait(guard, [] { return !sdl.wakePending || sdl.stop; });
     }
+    std::lock_guard<std::mutex> guard(sdl.lock);
+    sdl.pollerEnded = true;
+    sdl.serviced.notify_all();
+}
+
+void StopPoller() {
+    if (!sdl.poller.joinable()) return;
+    if (std::this_thread::get_id() == sdl.poller.get_id()) {
+        sdl.poller.detach();  // the program ends on the poller itself
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(sdl.lock);
+        sdl.stop = true;
+    }
+    char one = 1;
+    ssize_t written = write(sdl.controlPipe[1], &one, 1);
+    (void)written;
+    sdl.serviced.notify_all();
+    // A poller that met the display gone inside SDL waits there for the program's end.
+    std::unique_lock<std::mutex> guard(sdl.lock);
+    bool ended = sdl.serviced.wait_for(guard, std::chrono::milliseconds(250), [] { return sdl.pollerEnded; });
+    guard.unlock();
+    if (!ended) {
+        sdl.poller.detach();
+        return;
+    }
+    sdl.poller.join();
+    close(sdl.controlPipe[0]);
+    close(sdl.controlPipe[1]);
+    sdl.controlPipe[0] = sdl.controlPipe[1] = -1;
 }
 
 void StartPoller() {
     if (sdl.poller.joinable()) return;
     if (pipe(sdl.controlPipe) != 0) return;
     sdl.stop = false;
+    sdl.pollerEnded = false;
+    HostAddThreadStop(StopPoller);
     sdl.poller = std::thread(PollerMain, HostQueueOfThisThread());
 }
 
@@ -472,17 +528,7 @@ bool Wait(long timeoutMs) {
 }
 
 void Close() {
-    if (sdl.poller.joinable()) {
-        sdl.stop = true;
-        char one = 1;
-        ssize_t written = write(sdl.controlPipe[1], &one, 1);
-        (void)written;
-        sdl.serviced.notify_all();
-        sdl.poller.join();
-        close(sdl.controlPipe[0]);
-        close(sdl.controlPipe[1]);
-        sdl.controlPipe[0] = sdl.controlPipe[1] = -1;
-    }
+    StopPoller();
     if (sdl.window) {
         sdl.drawing->close();
         sdl.drawing = nullptr;

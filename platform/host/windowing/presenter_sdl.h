@@ -43,5 +43,9 @@ const HostSdlDrawing* HostSdlRendererDrawing();
 // the screen that fits, centred; a window of the zoomed size keeps its placement.
 void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement);
 
+// SDL's Wayland driver ends a broken connection with SDL_QUIT, as it ends a closed last window:
+// true when the window's Wayland connection has broken (false on any other driver).
+bool HostSdlWaylandConnectionBroken(SDL_Window* window);
+
 // Whether the X display of DISPLAY has a window manager (_NET_SUPPORTING_WM_CHECK on its root).
 bool HostX11HasWindowManager();

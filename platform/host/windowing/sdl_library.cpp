@@ -2,6 +2,7 @@
 // loads it nor the fifty libraries it needs. Each call here goes on to the library's own; when
 // the library cannot be opened, each fails the way SDL reports a failure.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -96,6 +97,7 @@ FORWARD(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left
 FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h), (void)0)
 FORWARD(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y), (void)0)
 FORWARD(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y), (void)0)
+FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info), SDL_FALSE)
 FORWARD(int, SDL_ShowSimpleMessageBox, (Uint32 flags, const char* title, const char* message, SDL_Window* window),
         (flags, title, message, window), -1)
 

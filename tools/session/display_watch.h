@@ -1,0 +1,15 @@
+// Whether the display the session's launchers show on is there: its server's socket, found as the
+// launcher's SDL would choose it (SDL_VIDEODRIVER, then DISPLAY, then WAYLAND_DISPLAY).
+#pragma once
+#include <string>
+
+enum class DisplayState {
+    Up,       // its socket takes a connection
+    Refused,  // its socket is there but nobody answers (a server that crashed, or not up yet)
+    Gone,     // its socket is gone: a server that ended
+    Unknown,  // none named, a remote one, or a launcher that needs none (TARVEL_VIDEO=headless)
+};
+
+// The display as named in the environment, e.g. "X :3" or "Wayland wayland-0"; empty for none.
+std::string WatchedDisplayName();
+DisplayState ProbeDisplay();
