@@ -1,6 +1,7 @@
 #include "tools/session/display_watch.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -76,9 +77,12 @@ std::string WatchedDisplayName() {
     return (watched.wayland ? "Wayland " : "X ") + watched.name;
 }
 
-DisplayState ProbeDisplay() {
+DisplayState ProbeDisplay(DisplaySocket* socket) {
+    *socket = DisplaySocket();
     Watched watched = Find();
     if (watched.path.empty()) return DisplayState::Unknown;
+    struct stat info;
+    if (stat(watched.path.c_str(), &info) == 0) *socket = DisplaySocket{info.st_dev, info.st_ino};
     int error = Connect(watched.path, false);
     if (error == 0) return DisplayState::Up;
     // An X server may still listen on its abstract name after its socket file was cleaned away.

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include <sys/types.h>
+
 enum class DisplayState {
     Up,       // its socket takes a connection
     Refused,  // its socket is there but nobody answers (a server that crashed, or not up yet)
@@ -10,6 +12,14 @@ enum class DisplayState {
     Unknown,  // none named, a remote one, or a launcher that needs none (TARVEL_VIDEO=headless)
 };
 
+// Which socket file answered: a server started later under the same name makes a new one.
+struct DisplaySocket {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const DisplaySocket&) const = default;
+};
+
 // The display as named in the environment, e.g. "X :3" or "Wayland wayland-0"; empty for none.
 std::string WatchedDisplayName();
-DisplayState ProbeDisplay();
+// Its state now, and the socket file found (zero when none).
+DisplayState ProbeDisplay(DisplaySocket* socket);

@@ -131,19 +131,25 @@ void WaitWhile(bool (*shown)()) {
 // The display the launchers show on, as the session last found it.
 struct DisplayWatch {
     bool wasUp = false;
-    long downSince = -1;  // when it was first found not answering after it was up
+    DisplaySocket socket;  // that answered when it was up
+    long downSince = -1;   // when it was first found not answering after it was up
 };
 
-// True when the display the session ran on is gone for good; it says so.
+// True when the display the session ran on is gone for good; it says so. A server that took its
+// name later is another display: launchers would meet whatever it shows.
 bool DisplayLost(DisplayWatch* watch) {
-    DisplayState state = ProbeDisplay();
-    if (state == DisplayState::Up || state == DisplayState::Unknown) {
-        watch->wasUp = watch->wasUp || state == DisplayState::Up;
+    DisplaySocket socket;
+    DisplayState state = ProbeDisplay(&socket);
+    if (state == DisplayState::Unknown) return false;
+    bool replaced = watch->wasUp && socket.inode != 0 && watch->socket.inode != 0 && !(socket == watch->socket);
+    if (state == DisplayState::Up && !replaced) {
+        if (!watch->wasUp || watch->socket.inode == 0) watch->socket = socket;
+        watch->wasUp = true;
         watch->downSince = -1;
         return false;
     }
     if (!watch->wasUp) return false;
-    if (state == DisplayState::Gone) {
+    if (state == DisplayState::Gone || replaced) {
         std::fprintf(stderr, "tarvel-session: the display (%s) has gone; ending\n", WatchedDisplayName().c_str());
         return true;
     }

@@ -160,36 +160,3 @@ bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath) {
 std::string HostHiveFolder() {
     return HostDeviceRoot() + ".registry";
 }
-
-namespace {
-
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-// A folder someone else made, or one others may enter, is not used; a missing one is made, or
-// without create taken as it would be made.
-bool PrivateFolder(const std::string& path, bool create) {
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return !create && errno == ENOENT;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
-}
-
-}  // namespace
-
-std::string HostDeviceRuntimeFolder(const char* fallbackRoot, bool create) {
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(HostDeviceRoot())));
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string folder = std::string(runtime) + "/tarvel-" + hash;
-        if (PrivateFolder(folder, create)) return folder;
-    }
-    std::string folder = std::string(fallbackRoot) + "/tarvel-" + std::to_string(getuid()) + "-" + hash;
-    return PrivateFolder(folder, create) ? folder : std::string();
-}

@@ -21,6 +21,10 @@ bool HostUnmapDevicePath(const std::string& hostPath, std::u16string* cePath);
 std::string HostHiveFolder();
 // A folder only this user may enter, for the device's live files (sockets, volatile values):
 // $XDG_RUNTIME_DIR/tarvel-<hash of the device root>, else <fallbackRoot>/tarvel-<uid>-<hash>;
-// created when missing (without create, the one it would be is named), empty when neither is this
-// user's alone.
+// created when missing (without create, the one it would be is named). When that name is taken
+// by a folder that is not this user's alone (another owner, group or world access, a symbolic
+// link), <fallbackRoot>/tarvel-<uid>-<hash>-<random> stands in for it, made at once and named in
+// a record in $XDG_CACHE_HOME/tarvel (else ~/.cache/tarvel) that every program of the device
+// reads. Empty only when no folder of ours can be had (no cache folder of the user's alone).
+// Files module (runtime_folder.cpp).
 std::string HostDeviceRuntimeFolder(const char* fallbackRoot, bool create = true);
