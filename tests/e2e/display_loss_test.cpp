@@ -1,8 +1,8 @@
 // A display that goes away under the programs: with Xvfb ended or killed under a windowed run, the
 // launcher and Settings say so in one line and exit with 1 at once, neither aborting nor hanging
-// in their exit; so does the launcher under a weston that was killed. A windowed run whose script
-// step fails exits with 1 too. The device's home ends with 0 once the display it ran on is gone
-// for good, and waits for one that was never up.
+// in their exit; so does the launcher under a weston that was killed. A windowed run ends at once
+// however it ends (a failed script step with 1, quit, SIGTERM). The device's home ends with 0 once
+// the display it ran on is gone for good, and waits for one that was never up.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -112,14 +112,34 @@ TEST_F(DisplayLossTest, ALostCompositorEndsTheLauncherWithOneLineAndExit1) {
     std::printf("Tarvel.exe ended %ld ms after the compositor\n", took);
 }
 
-TEST_F(DisplayLossTest, AFailedScriptStepOnADisplayExitsWith1) {
+// Each end of a windowed run, the host's threads running: a failed step went through the exit
+// that a lost display took.
+TEST_F(DisplayLossTest, AWindowedRunEndsPromptlyHoweverItEnds) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        bool terminated;  // ended by SIGTERM once shown
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a failed step", "until 300 window NoSuchWindow\nquit\n", false, 1, "until"},
+        {"quit", "quit\n", false, 0, ""},
+        {"SIGTERM", "sleep 60000\nquit\n", true, 128 + SIGTERM, ""},
+    };
     XServer x(480, 640);
     ASSERT_FALSE(x.display().empty());
-    std::string script = WriteScript(device, "fails.txt", "wait 300\nuntil 300 window NoSuchWindow\nquit\n");
-    std::string err = Here("fails.err");
-    StartedProgram program({Program("Tarvel.exe")}, OnDisplay(x, {"TARVEL_SCRIPT=" + script}), "", err);
-    EXPECT_EQ(program.WaitForExit(20), 1);
-    EXPECT_NE(ReadHostFile(err).find("until"), std::string::npos) << ReadHostFile(err);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string shown = Here(std::string(c.what) + ".png");
+        std::string err = shown + ".err";
+        std::string script = WriteScript(device, std::string(c.what) + ".txt", "wait 300\ncapture " + shown + "\n" + c.steps);
+        StartedProgram program({Program("Tarvel.exe")}, OnDisplay(x, {"TARVEL_SCRIPT=" + script}), "", err);
+        ASSERT_TRUE(WaitForFile(shown, SHOWN_S)) << ReadHostFile(err);
+        if (c.terminated) kill(program.pid, SIGTERM);
+        EXPECT_EQ(program.WaitForExit(10), c.code) << ReadHostFile(err);
+        EXPECT_NE(ReadHostFile(err).find(c.says), std::string::npos) << ReadHostFile(err);
+    }
 }
 
 TEST_F(DisplayLossTest, TheSessionEndsOnceItsDisplayIsGoneForGood) {

@@ -428,10 +428,14 @@ char socketPathForSignal[PATH_MAX];
 char windowsPathForSignal[PATH_MAX];
 char folderForSignal[PATH_MAX];
 
-void RemoveOnSignal(int signal) {
+void RemoveOwnFiles() {
     unlink(socketPathForSignal);
     unlink(windowsPathForSignal);
     rmdir(folderForSignal);
+}
+
+void RemoveOnSignal(int signal) {
+    RemoveOwnFiles();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -564,6 +568,8 @@ void HostStartMessaging() {
     if (!registered) {
         registered = true;
         std::atexit(StopAtExit);
+        // A program that ends from another thread than its first (HostEndProgram) runs only these.
+        std::at_quick_exit(RemoveOwnFiles);
         CleanUpOnSignals();
     }
     HostSetRemoteHooks(&REMOTE_HOOKS);
