@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -105,6 +110,7 @@ XServer::XServer(int width, int height) : folder_(TempFolder("x")) {
 
 XServer::~XServer() {
     server_.reset();
+    if (heldName_ >= 0) close(heldName_);
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
@@ -120,7 +126,22 @@ void EndServer(StartedProgram* server, bool crash) {
 
 }  // namespace
 
-void XServer::End(bool crash) { EndServer(server_.get(), crash); }
+void XServer::End(bool crash) {
+    EndServer(server_.get(), crash);
+    if (display_.size() < 2 || heldName_ >= 0) return;
+    // A server looking for a free number skips one whose abstract socket name is bound. Bound
+    // without listening, it answers no client.
+    std::string name = "/tmp/.X11-unix/X" + display_.substr(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    heldName_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (heldName_ >= 0 && bind(heldName_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(heldName_);
+        heldName_ = -1;
+    }
+}
 
 std::vector<std::string> XServer::Environment(std::vector<std::string> environment) const {
     environment = Without(std::move(environment), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});

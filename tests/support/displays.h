@@ -25,12 +25,15 @@ public:
     // The whole X screen as the server holds it; empty when it cannot be read.
     Picture Screenshot() const;
     // Ends the server now and waits for it: `crash` kills it (SIGKILL), leaving its socket behind as
-    // a crashed server does; otherwise it is asked to end (SIGTERM) and removes its socket.
+    // a crashed server does; otherwise it is asked to end (SIGTERM) and removes its socket. Its
+    // display number stays taken (its abstract socket name held, answering nobody) until this
+    // object goes, so that the server of another test does not answer there meanwhile.
     void End(bool crash);
 
 private:
     std::string folder_;
     std::string display_;
+    int heldName_ = -1;
     std::unique_ptr<StartedProgram> server_;
 };
 
