@@ -29,7 +29,8 @@ struct Planting {
     const char* what;
     uid_t owner;  // 0: this process's user
     mode_t mode;
-    bool link;  // a symbolic link to a folder of this user's, instead of a folder
+    bool link;       // a symbolic link to a folder of this user's, instead of a folder
+    bool goneAgain;  // removed once the first program runs: the next must still find it
 };
 
 // This process's view of the device's folders follows the variables the programs get.
@@ -78,10 +79,11 @@ void Plant(const std::string& path, const Planting& planting, const std::string&
 TEST(RuntimeFolders, AFolderThatIsNotOursAloneTakesNoServiceAway) {
     if (geteuid() != 0) GTEST_SKIP() << "planting a folder as another user needs root";
     const Planting plantings[] = {
-        {"another owner", NOBODY, 0700, false},
-        {"world access", 0, 01777, false},
-        {"group access", 0, 0770, false},
-        {"a symbolic link", 0, 0700, true},
+        {"another owner", NOBODY, 0700, false, false},
+        {"world access", 0, 01777, false, false},
+        {"group access", 0, 0770, false, false},
+        {"a symbolic link", 0, 0700, true, false},
+        {"another owner, gone again", NOBODY, 0700, false, true},
     };
     for (const Planting& planting : plantings) {
         SCOPED_TRACE(planting.what);
@@ -110,6 +112,10 @@ TEST(RuntimeFolders, AFolderThatIsNotOursAloneTakesNoServiceAway) {
         StartedProgram running({device.Path("Program Files/Tarvel/Tarvel.exe")}, environment);
         ASSERT_TRUE(WaitForFile(up));
         environment.pop_back();
+        if (planting.goneAgain) {
+            ASSERT_EQ(rmdir(sockets.c_str()), 0);
+            ASSERT_EQ(rmdir(values.c_str()), 0);
+        }
         // The one-copy rule holds: the second start finds the first through messaging.
         EXPECT_EQ(RunProgram({device.Path("Program Files/Tarvel/Tarvel.exe")}, environment), 16);
         EXPECT_TRUE(SetTestStep(device, "1"));
@@ -127,7 +133,7 @@ TEST(RuntimeFolders, AFolderThatIsNotOursAloneTakesNoServiceAway) {
         EXPECT_EQ(live.rfind(values + "-", 0), 0u) << live;
         EXPECT_NE(ReadHostFile(live).find("\"Main\"=dword:00510000"), std::string::npos) << live;
         // Nothing of ours went into what was planted.
-        if (!planting.link) {
+        if (!planting.link && !planting.goneAgain) {
             EXPECT_TRUE(fs::is_empty(sockets));
             EXPECT_TRUE(fs::is_empty(values));
         }

@@ -45,9 +45,9 @@ bool PrivateFolder(const std::string& path, bool create) {
     return OursAlone(info);
 }
 
-// $XDG_CACHE_HOME/tarvel, else ~/.cache/tarvel, made when missing; empty when it is not the
-// user's alone (then no record can be trusted).
-std::string RecordFolder() {
+// $XDG_CACHE_HOME/tarvel, else ~/.cache/tarvel, made when missing (with make); empty when it is
+// not the user's alone (then no record can be trusted).
+std::string RecordFolder(bool make) {
     std::string cache;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
@@ -57,9 +57,11 @@ std::string RecordFolder() {
         if (home == nullptr || home[0] != '/') return "";
         cache = std::string(home) + "/.cache";
     }
-    mkdir(cache.c_str(), 0700);
     std::string folder = cache + "/tarvel";
-    mkdir(folder.c_str(), 0700);
+    if (make) {
+        mkdir(cache.c_str(), 0700);
+        mkdir(folder.c_str(), 0700);
+    }
     struct stat info;
     return lstat(folder.c_str(), &info) == 0 && OursAlone(info) ? folder : "";
 }
@@ -93,12 +95,30 @@ bool WriteRecord(const std::string& path, const std::string& folder) {
     return ok;
 }
 
+// Only a name of this device's pattern beside `usual`: the record names no other place.
+bool StandInName(const std::string& recorded, const std::string& usual) {
+    std::string prefix = usual + "-";
+    return recorded.size() > prefix.size() && recorded.compare(0, prefix.size(), prefix) == 0 &&
+           recorded.find('/', prefix.size()) == std::string::npos;
+}
+
+// The recorded stand-in while it is there and ours alone. Read without the lock: the record is
+// only ever replaced whole.
+std::string LiveStandIn(const std::string& usual, const std::string& recordName) {
+    std::string records = RecordFolder(false);
+    if (records.empty()) return "";
+    std::string recorded = ReadRecord(records + "/" + recordName);
+    struct stat info;
+    if (!StandInName(recorded, usual) || lstat(recorded.c_str(), &info) != 0 || !OursAlone(info)) return "";
+    return recorded;
+}
+
 // The folder that stands in for `usual` (taken by someone else): the recorded one while it is
 // still ours alone (made again under its name when it was removed), else a new one of a random
 // name beside `usual`, recorded. Chosen under a lock in the record's folder, so that programs
 // starting together agree. It is made even without create: its name is known only once it is.
 std::string StandInFolder(const std::string& usual, const std::string& recordName) {
-    std::string records = RecordFolder();
+    std::string records = RecordFolder(true);
     if (records.empty()) return "";
     int lock = open((records + "/runtime.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0) return "";
@@ -107,13 +127,10 @@ std::string StandInFolder(const std::string& usual, const std::string& recordNam
     std::string record = records + "/" + recordName;
     std::string recorded = ReadRecord(record);
     std::string folder;
-    // Only a name of this device's pattern: the record names no other place.
-    std::string prefix = usual + "-";
-    if (recorded.size() > prefix.size() && recorded.compare(0, prefix.size(), prefix) == 0 &&
-        recorded.find('/', prefix.size()) == std::string::npos && PrivateFolder(recorded, true)) {
+    if (StandInName(recorded, usual) && PrivateFolder(recorded, true)) {
         folder = recorded;
     } else {
-        std::string pattern = prefix + "XXXXXX";
+        std::string pattern = usual + "-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
             if (WriteRecord(record, pattern)) folder = pattern;
             else rmdir(pattern.c_str());
@@ -133,9 +150,12 @@ std::string HostDeviceRuntimeFolder(const char* fallbackRoot, bool create) {
         if (PrivateFolder(folder, create)) return folder;
     }
     std::string usual = std::string(fallbackRoot) + "/tarvel-" + std::to_string(getuid()) + "-" + hash;
-    if (PrivateFolder(usual, create)) return usual;
     // One record for each root: "/dev/shm" gives "runtime-<hash>-dev-shm".
     std::string recordName = std::string("runtime-") + hash;
     for (const char* c = fallbackRoot; *c; ++c) recordName += *c == '/' ? '-' : *c;
+    // A stand-in that programs of the device still use stays theirs, even once the usual name is
+    // free again: a program started then must find them.
+    if (std::string standIn = LiveStandIn(usual, recordName); !standIn.empty()) return standIn;
+    if (PrivateFolder(usual, create)) return usual;
     return StandInFolder(usual, recordName);
 }

@@ -25,6 +25,7 @@ std::string HostHiveFolder();
 // by a folder that is not this user's alone (another owner, group or world access, a symbolic
 // link), <fallbackRoot>/tarvel-<uid>-<hash>-<random> stands in for it, made at once and named in
 // a record in $XDG_CACHE_HOME/tarvel (else ~/.cache/tarvel) that every program of the device
-// reads. Empty only when no folder of ours can be had (no cache folder of the user's alone).
+// reads; it stays in use while it is there, even once the usual name is free again. Empty only
+// when no folder of ours can be had (no cache folder of the user's alone).
 // Files module (runtime_folder.cpp).
 std::string HostDeviceRuntimeFolder(const char* fallbackRoot, bool create = true);
