@@ -62,16 +62,17 @@ struct SdlPresenter {
 SdlPresenter sdl;
 
 // Xlib's own ending for a broken connection (a message of its own, then exit() on whichever thread
-// met it) becomes ours. The handler must not return: Xlib would exit then.
+// met it, the display's opener too) becomes ours, set before SDL meets the display. The handler
+// must not return: Xlib would exit then. libX11 stays loaded, as SDL's X11 driver keeps it.
 void CatchLostX11Display() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    const char* x11 = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!x11 || !*x11 || (driver && *driver && std::strcmp(driver, "x11") != 0)) return;
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (!library) return;
     using Handler = int (*)(void*);
     auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(library, "XSetIOErrorHandler"));
     if (setHandler) setHandler([](void*) -> int { HostDisplayWentAway(); });
-    dlclose(library);  // SDL holds it open
 }
 
 bool StartVideo() {
@@ -87,8 +88,8 @@ bool StartVideo() {
     // Under Wayland our window always covers the output: no decorations, and none of libdecor's
     // fallback, whose callbacks crash SDL 2.26 when no decoration plugin is installed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    CatchLostX11Display();
     sdl.videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (sdl.videoUp) CatchLostX11Display();
     return sdl.videoUp;
 }
 
