@@ -1,0 +1,130 @@
+// The real programs started over each file they read turned into something that is not a small
+// regular file: each start ends in time, stays small, and shows what it shows without that file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/odd_files.h"
+#include "tests/support/picture.h"
+#include "tests/support/process_run.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+const int SECONDS_ALLOWED = 15;
+const long MAX_RESIDENT_KB = 100 * 1024;
+const int BELOW_STATUS = 16;  // the status strip's rows follow the host
+
+struct Measured {
+    int code;         // exit code; -1 when it did not end in time
+    long residentKb;  // its peak resident memory
+};
+
+// Started and waited for with its own peak memory; killed when not done in time.
+Measured RunMeasured(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    env.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return {-1, 0};
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool late = false;
+    int status = 0;
+    struct rusage usage = {};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (!late && now.tv_sec - start.tv_sec >= SECONDS_ALLOWED) {
+            late = true;
+            kill(pid, SIGKILL);
+        }
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    int code = late ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {code, usage.ru_maxrss};
+}
+
+std::vector<uint32_t> RowsBelowStatus(const std::string& path) {
+    Picture picture = ReadPicture(path);
+    size_t skip = std::min(static_cast<size_t>(BELOW_STATUS) * picture.width, picture.pixels.size());
+    return std::vector<uint32_t>(picture.pixels.begin() + skip, picture.pixels.end());
+}
+
+struct Kind {
+    const char* what;
+    std::string (*path)(const TempDevice& device);  // the host file
+    bool settingsReadsIt;
+};
+
+const Kind KINDS[] = {
+    {"language file", [](const TempDevice& d) { return d.Path("Program Files/Tarvel/english.lng"); }, true},
+    {"skin", [](const TempDevice& d) { return d.Path("Program Files/Tarvel/default.png"); }, true},
+    {"page cache", [](const TempDevice& d) { return d.Path("Program Files/Tarvel/sApps.dat"); }, false},
+    {"hive", [](const TempDevice& d) { return d.root() + ".registry/HKEY_CURRENT_USER.reg"; }, true},
+};
+
+class OddFilesTest : public ::testing::TestWithParam<Kind> {
+protected:
+    TempDevice device;
+    void SetUp() override { ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0); }
+
+    // A program's first page, captured; the run must end in time and small.
+    std::vector<uint32_t> Shown(const std::string& program, const std::string& label) {
+        std::string capture = device.parent() + "/" + label + ".png";
+        std::filesystem::remove(capture);
+        std::string script = WriteScript(device, label + ".txt", "wait 500\ncapture " + capture + "\nquit\n");
+        Measured run = RunMeasured({device.Path("Program Files/Tarvel/" + program)},
+                                   DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}));
+        EXPECT_EQ(0, run.code) << program << " did not end well within " << SECONDS_ALLOWED << " s";
+        EXPECT_LT(run.residentKb, MAX_RESIDENT_KB) << program;
+        return RowsBelowStatus(capture);
+    }
+};
+
+TEST_P(OddFilesTest, EachStartEndsInTimeSmallAndAsIfTheFileWereMissing) {
+    const Kind& kind = GetParam();
+    std::string path = kind.path(device);
+    std::vector<std::string> programs = {"Tarvel.exe"};
+    if (kind.settingsReadsIt) programs.push_back("Settings.exe");
+    std::vector<std::vector<uint32_t>> missing;
+    for (const std::string& program : programs) {
+        std::filesystem::remove(path);
+        missing.push_back(Shown(program, "missing"));
+        ASSERT_FALSE(missing.back().empty());
+    }
+    for (const OddFile& odd : OddFiles()) {
+        SCOPED_TRACE(odd.what);
+        for (size_t p = 0; p < programs.size(); ++p) {
+            SCOPED_TRACE(programs[p]);
+            ASSERT_TRUE(odd.make(path));
+            EXPECT_EQ(missing[p], Shown(programs[p], "odd"));
+        }
+        // The device tool run before each start reads the language files too.
+        ASSERT_TRUE(odd.make(path));
+        Measured tool = RunMeasured({BinPath("tarvel-device"), device.root()}, DeviceEnvironment(device));
+        EXPECT_NE(-1, tool.code) << "tarvel-device did not end within " << SECONDS_ALLOWED << " s";
+        EXPECT_LT(tool.residentKb, MAX_RESIDENT_KB);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddFilesTest, ::testing::ValuesIn(KINDS), [](const auto& info) {
+    std::string name = info.param.what;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
+
+}  // namespace
