@@ -9,11 +9,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <glob.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/displays.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
@@ -126,5 +130,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OddFilesTest, ::testing::ValuesIn(KINDS), [](con
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 });
+
+// The sizes a display gave earlier starts are read only when a display is named: on an X server.
+TEST(OddScreenSizes, EachStartOnADisplayEndsInTimeSmallAndAsIfTheFileWereMissing) {
+    XServer server(320, 480);
+    ASSERT_FALSE(server.display().empty());
+    TempDevice device;
+    ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
+    std::string runtime = device.parent() + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    std::vector<std::string> environment;
+    for (const std::string& entry : DeviceEnvironment(device, {"XDG_RUNTIME_DIR=" + runtime})) {
+        if (entry.rfind("TARVEL_VIDEO=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) environment.push_back(entry);
+    }
+    environment = server.Environment(environment);
+    auto start = [&](const std::string& label) {
+        std::string capture = device.parent() + "/" + label + ".png";
+        std::filesystem::remove(capture);
+        std::vector<std::string> scripted = environment;
+        scripted.push_back("TARVEL_SCRIPT=" + WriteScript(device, label + ".txt", "wait 500\ncapture " + capture + "\nquit\n"));
+        Measured run = RunMeasured({device.Path("Program Files/Tarvel/Tarvel.exe")}, scripted);
+        EXPECT_EQ(0, run.code) << "the launcher did not end well within " << SECONDS_ALLOWED << " s";
+        EXPECT_LT(run.residentKb, MAX_RESIDENT_KB);
+        return RowsBelowStatus(capture);
+    };
+    std::vector<uint32_t> first = start("first");
+    ASSERT_FALSE(first.empty());
+    glob_t found{};
+    ASSERT_EQ(0, glob((runtime + "/tarvel-*/screen-sizes").c_str(), 0, nullptr, &found));
+    std::string path = found.gl_pathv[0];
+    globfree(&found);
+    std::string remembered = ReadHostFile(path);
+    ASSERT_FALSE(remembered.empty());
+    for (const OddFile& odd : OddFiles()) {
+        SCOPED_TRACE(odd.what);
+        ASSERT_TRUE(odd.make(path));
+        EXPECT_EQ(first, start("odd"));
+        // A file that is not one is replaced by the size this start was given.
+        if (std::string(odd.what) != "a folder") {
+            EXPECT_EQ(remembered, ReadHostFile(path));
+        }
+    }
+}
 
 }  // namespace
