@@ -9,14 +9,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "platform/win32.h"
 #include "tests/support/displays.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/picture.h"
@@ -170,6 +174,47 @@ TEST(OddScreenSizes, EachStartOnADisplayEndsInTimeSmallAndAsIfTheFileWereMissing
         if (std::string(odd.what) != "a folder") {
             EXPECT_EQ(remembered, ReadHostFile(path));
         }
+    }
+}
+
+// The device tool's import reads every desktop entry of the host: an odd one is left out, the
+// others imported.
+TEST(OddDesktopEntries, TheImportEndsInTimeSmallAndLeavesOnlyThemOut) {
+    TempDevice device;
+    std::string apps = device.parent() + "/xdg/applications";
+    WriteHostFile(apps + "/good.desktop", "[Desktop Entry]\nType=Application\nName=Good\nExec=/bin/true\n");
+    int n = 0;
+    for (const OddFile& odd : OddFiles()) ASSERT_TRUE(odd.make(apps + "/odd" + std::to_string(n++) + ".desktop")) << odd.what;
+    Measured run = RunMeasured({BinPath("tarvel-device"), device.root(), "--import-desktop"},
+                               EnvironmentWith({"TARVEL_DEVICE=" + device.root(), "XDG_DATA_DIRS=" + device.parent() + "/xdg",
+                                                "XDG_DATA_HOME=" + device.parent() + "/home"}));
+    EXPECT_EQ(0, run.code) << "the import did not end well within " << SECONDS_ALLOWED << " s";
+    EXPECT_LT(run.residentKb, MAX_RESIDENT_KB);
+    EXPECT_TRUE(std::filesystem::exists(device.Path("Windows/Start Menu/Programs/Applications/Good.lnk")));
+}
+
+// Opening a shortcut reads it: one that is not a small regular file starts nothing, at once.
+TEST(OddShortcuts, OpeningOneFailsAtOnce) {
+    TempDevice device;
+    std::string path = device.Path("Windows/Start Menu/Programs/Applications/Odd.lnk");
+    for (const OddFile& odd : OddFiles()) {
+        SCOPED_TRACE(odd.what);
+        ASSERT_TRUE(odd.make(path));
+        auto opening = std::async(std::launch::async, [] {
+            SHELLEXECUTEINFO info = {};
+            info.cbSize = sizeof info;
+            info.lpVerb = u"Open";
+            info.lpFile = u"\\Windows\\Start Menu\\Programs\\Applications\\Odd.lnk";
+            return ShellExecuteEx(&info);
+        });
+        if (opening.wait_for(std::chrono::seconds(SECONDS_ALLOWED)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits";
+            int other = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // lets a FIFO's reader go
+            opening.wait();
+            if (other >= 0) close(other);
+            continue;
+        }
+        EXPECT_FALSE(opening.get());
     }
 }
 
