@@ -147,9 +147,14 @@ void PauseBeforeRenameForTests() {
     for (;;) pause();
 }
 
+// A hive's text is kept whole in memory, and parsed into a tree many times its size: a file past
+// this is not one this registry wrote, nor would it read one back.
+const size_t MAX_HIVE_BYTES = 2 * 1024 * 1024;
+
 // Temporary file in the same folder, fsync, rename over the file, fsync of the folder.
 LONG SaveFile(PartFile* part, const std::string& text) {
     const std::string& path = part->path;
+    if (text.size() > MAX_HIVE_BYTES) return ERROR_CANTWRITE;  // the change is dropped, the file kept
     std::string folder = path.substr(0, path.find_last_of('/'));
     if (path == state.volatilePath && HostDeviceRuntimeFolder("/dev/shm") != folder) return ERROR_CANTWRITE;
     std::string temporary = path + ".tmp";
@@ -286,10 +291,6 @@ bool MoveAside(const std::string& path, const RegParseReport& report) {
     return true;
 }
 
-// A hive's text is kept whole in memory, and parsed into a tree several times its size: a file past
-// this is not one this registry wrote.
-const size_t MAX_HIVE_BYTES = 4 * 1024 * 1024;
-
 // The bytes of a file; false when it is there but cannot be read. A FIFO, device or folder, or a
 // file past MAX_HIVE_BYTES, reads as empty with one bad part (in *refused), so it is kept aside.
 bool ReadFileBytes(const std::string& path, std::string* bytes, FileIdentity* identity, RegParseReport* refused) {
@@ -301,7 +302,7 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, FileIdentity* id
         return check == HostFileCheck::OPENED || check == HostFileCheck::MISSING;
     if (stat(path.c_str(), &st) == 0) *identity = IdentityOf(st);
     refused->badParts = 1;
-    refused->firstError = check == HostFileCheck::TOO_LARGE ? "larger than 4 MiB" : "not a regular file";
+    refused->firstError = check == HostFileCheck::TOO_LARGE ? "larger than 2 MiB" : "not a regular file";
     return true;
 }
 
