@@ -147,14 +147,10 @@ void PauseBeforeRenameForTests() {
     for (;;) pause();
 }
 
-// A hive's text is kept whole in memory, and parsed into a tree many times its size: a file past
-// this is not one this registry wrote, nor would it read one back.
-const size_t MAX_HIVE_BYTES = 2 * 1024 * 1024;
-
 // Temporary file in the same folder, fsync, rename over the file, fsync of the folder.
 LONG SaveFile(PartFile* part, const std::string& text) {
     const std::string& path = part->path;
-    if (text.size() > MAX_HIVE_BYTES) return ERROR_CANTWRITE;  // the change is dropped, the file kept
+    if (text.size() > HOST_MAX_HIVE_BYTES) return ERROR_CANTWRITE;  // the change is dropped, the file kept
     std::string folder = path.substr(0, path.find_last_of('/'));
     if (path == state.volatilePath && HostDeviceRuntimeFolder("/dev/shm") != folder) return ERROR_CANTWRITE;
     std::string temporary = path + ".tmp";
@@ -292,11 +288,11 @@ bool MoveAside(const std::string& path, const RegParseReport& report) {
 }
 
 // The bytes of a file; false when it is there but cannot be read. A FIFO, device or folder, or a
-// file past MAX_HIVE_BYTES, reads as empty with one bad part (in *refused), so it is kept aside.
+// file past HOST_MAX_HIVE_BYTES, reads as empty with one bad part (in *refused), so it is kept aside.
 bool ReadFileBytes(const std::string& path, std::string* bytes, FileIdentity* identity, RegParseReport* refused) {
     *identity = FileIdentity();
     struct stat st;
-    HostFileCheck check = HostReadRegularFile(path, MAX_HIVE_BYTES, bytes, &st);
+    HostFileCheck check = HostReadRegularFile(path, HOST_MAX_HIVE_BYTES, bytes, &st);
     if (check == HostFileCheck::OPENED) *identity = IdentityOf(st);
     if (check != HostFileCheck::NOT_REGULAR && check != HostFileCheck::TOO_LARGE)
         return check == HostFileCheck::OPENED || check == HostFileCheck::MISSING;
