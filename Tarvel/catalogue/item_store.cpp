@@ -72,6 +72,14 @@ HANDLE OpenCacheForReading(const WCHAR* path) {
     return file;
 }
 
+// The name the cache file is written under; false when the path has no room for it.
+bool NameWritingPath() {
+    bool fits = TextLengthBounded(itemStore.cachePath, MAX_PATH) + wcslen(WRITING_SUFFIX) < MAX_PATH;
+    CopyText(itemStore.writingPath, itemStore.cachePath);
+    AppendText(itemStore.writingPath, WRITING_SUFFIX);
+    return fits;
+}
+
 // Runs the loader into a new cache file and into memory: the loader's failure or 0. *whole is
 // true when the file was written, closed and put in place without an error; otherwise no part of
 // it is left and the cache file that was there stays as it was.
@@ -79,9 +87,7 @@ LONG WriteCacheFile(const ShortcutItem* parent, const CategoryDescriptor* descri
                     bool* whole) {
     EnsureHeap();
     FreeScanned();
-    bool named = TextLengthBounded(itemStore.cachePath, MAX_PATH) + wcslen(WRITING_SUFFIX) < MAX_PATH;
-    CopyText(itemStore.writingPath, itemStore.cachePath);
-    AppendText(itemStore.writingPath, WRITING_SUFFIX);
+    bool named = NameWritingPath();
     itemStore.cacheFile = named ? CreateFileW(itemStore.writingPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                               FILE_ATTRIBUTE_NORMAL, nullptr)
                                 : INVALID_HANDLE_VALUE;
@@ -202,6 +208,8 @@ LONG LoadPage(const ShortcutItem* parent, const CategoryDescriptor* descriptor, 
 
     MakeProgramPath(itemStore.cachePath, descriptor->cacheFileName, nullptr);
     HANDLE file = useCache ? OpenCacheForReading(itemStore.cachePath) : INVALID_HANDLE_VALUE;
+    // What a write cut by a kill left under the other name goes with the first whole file read.
+    if (file != INVALID_HANDLE_VALUE && NameWritingPath()) DeleteFileW(itemStore.writingPath);
     if (file == INVALID_HANDLE_VALUE) {
         bool whole = false;
         LONG result = WriteCacheFile(parent, descriptor, settings, &whole);

@@ -1,5 +1,5 @@
 // The launcher killed at random moments while it writes a page cache: the cache file is either
-// not there or whole, so the next start shows every item.
+// not there or whole, so the next start shows every item, and no part of a write is left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -50,6 +50,7 @@ TEST(CacheKills, AKilledWriteLeavesNoPartOfACache) {
     // A normal start afterwards: the whole page.
     EXPECT_EQ(0, RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + WriteScript(device, "quit.txt", "wait 500\nquit\n")})));
     EXPECT_EQ(std::filesystem::file_size(cache), SHORTCUTS * 660u);
+    EXPECT_FALSE(std::filesystem::exists(cache + ".tmp"));
 }
 
 }  // namespace

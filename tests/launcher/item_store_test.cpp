@@ -60,7 +60,9 @@ TEST_F(ItemStoreTest, ACacheFileIsUsedOnlyWhenAWholeWriteCanHaveLeftIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         WriteHostFile(cache, row.content);
+        WriteHostFile(cache + ".tmp", "what a write cut by a kill left");
         EXPECT_EQ(Load(TRUE), 0);
+        EXPECT_FALSE(FileExists(cache + ".tmp"));
         std::vector<std::string> shown = row.used ? std::vector<std::string>{"Alpha", "Beta"} : std::vector<std::string>{"Gamma"};
         EXPECT_EQ(Names(), shown);
         EXPECT_EQ(selectedIndex, -1);
