@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HostKey(key);
         HostAdvance(1000);
     }
-    // Back on the page of the file: it holds the file's whole records.
-    if (itemStore.count != static_cast<LONG>(size / SHORTCUT_ITEM_SIZE)) std::abort();
+    // Back on the page of the file: it holds the file's records when a whole write can have left
+    // it; any other file was replaced by the folder's scan, which the page then holds.
+    bool whole = size > 0 && size % SHORTCUT_ITEM_SIZE == 0 && size / SHORTCUT_ITEM_SIZE <= MAX_PAGE_RECORDS;
+    size_t shown = whole ? size : device.ReadFile("Program Files/Tarvel/sApps.dat").size();
+    if (itemStore.count != static_cast<LONG>(shown / SHORTCUT_ITEM_SIZE)) std::abort();
     return 0;
 }

@@ -14,32 +14,111 @@ namespace {
 const DWORD WRITE_BLOCK_RECORDS = 32;
 BYTE writeBlock[WRITE_BLOCK_RECORDS * SHORTCUT_ITEM_SIZE];
 DWORD writeBlockUsed = 0;
+// Records the loader has given during this write, kept or not.
+LONG recordsTaken = 0;
 
+// A cache file is written under this name beside its own, then renamed over it once whole.
+const WCHAR WRITING_SUFFIX[] = TEXT(".tmp");
+
+void EnsureHeap() {
+    if (itemStore.heap == nullptr) itemStore.heap = HeapCreate(0, 0, 0);
+}
+
+// After the first failure nothing more is written: the file will not be used.
 void FlushWriteBlock() {
-    DWORD written = 0;
-    if (writeBlockUsed > 0) WriteFile(itemStore.cacheFile, writeBlock, writeBlockUsed, &written, nullptr);
-    writeBlockUsed = 0;
-}
-
-HANDLE OpenCacheForReading(const WCHAR* path) {
-    return CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs the loader into a new cache file: 0, the loader's failure, or E_FAIL when the file
-// cannot be created.
-LONG WriteCacheFile(const ShortcutItem* parent, const CategoryDescriptor* descriptor, const AppSettings* settings) {
-    itemStore.cacheFile =
-        CreateFileW(itemStore.cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (itemStore.cacheFile == INVALID_HANDLE_VALUE) {
-        itemStore.cacheFile = nullptr;
-        return E_FAIL;
+    if (writeBlockUsed > 0 && itemStore.cacheFile != nullptr && !itemStore.writeFailed) {
+        DWORD written = 0;
+        if (!WriteFile(itemStore.cacheFile, writeBlock, writeBlockUsed, &written, nullptr) || written != writeBlockUsed)
+            itemStore.writeFailed = TRUE;
     }
     writeBlockUsed = 0;
+}
+
+// Grows like a page built in memory; a record that finds no room is dropped from memory only.
+void KeepScanned(const ShortcutItem* item) {
+    if (itemStore.scannedCount >= itemStore.scannedCapacity) {
+        LONG grown = itemStore.scannedCapacity > 0 ? itemStore.scannedCapacity * 2 : IN_MEMORY_PAGE_RECORDS;
+        if (grown > MAX_PAGE_RECORDS) grown = MAX_PAGE_RECORDS;
+        SIZE_T bytes = static_cast<SIZE_T>(grown) * sizeof(ShortcutItem);
+        void* block = itemStore.scanned != nullptr ? HeapReAlloc(itemStore.heap, 0, itemStore.scanned, bytes)
+                                                   : HeapAlloc(itemStore.heap, 0, bytes);
+        if (block == nullptr) return;
+        itemStore.scanned = static_cast<ShortcutItem*>(block);
+        itemStore.scannedCapacity = grown;
+    }
+    itemStore.scanned[itemStore.scannedCount++] = *item;
+}
+
+void FreeScanned() {
+    if (itemStore.scanned != nullptr) HeapFree(itemStore.heap, 0, itemStore.scanned);
+    itemStore.scanned = nullptr;
+    itemStore.scannedCount = 0;
+    itemStore.scannedCapacity = 0;
+}
+
+// Only a file that a whole write can have left is used: an exact number of records, not more
+// than a page holds, and at least one (a write cut before its first block left an empty file; an
+// empty folder costs a scan that finds nothing). Any other is as if missing.
+HANDLE OpenCacheForReading(const WCHAR* path) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size == 0 || size % SHORTCUT_ITEM_SIZE != 0 ||
+        size / SHORTCUT_ITEM_SIZE > MAX_PAGE_RECORDS) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// The name the cache file is written under; false when the path has no room for it.
+bool NameWritingPath() {
+    bool fits = TextLengthBounded(itemStore.cachePath, MAX_PATH) + wcslen(WRITING_SUFFIX) < MAX_PATH;
+    CopyText(itemStore.writingPath, itemStore.cachePath);
+    AppendText(itemStore.writingPath, WRITING_SUFFIX);
+    return fits;
+}
+
+// Runs the loader into a new cache file and into memory: the loader's failure or 0. *whole is
+// true when the file was written, closed and put in place without an error; otherwise no part of
+// it is left and the cache file that was there stays as it was.
+LONG WriteCacheFile(const ShortcutItem* parent, const CategoryDescriptor* descriptor, const AppSettings* settings,
+                    bool* whole) {
+    EnsureHeap();
+    FreeScanned();
+    bool named = NameWritingPath();
+    itemStore.cacheFile = named ? CreateFileW(itemStore.writingPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr)
+                                : INVALID_HANDLE_VALUE;
+    if (itemStore.cacheFile == INVALID_HANDLE_VALUE) itemStore.cacheFile = nullptr;
+    itemStore.writeFailed = itemStore.cacheFile == nullptr;
+    writeBlockUsed = 0;
+    recordsTaken = 0;
     LONG result = descriptor->loadItems(parent, WriteItemToCache, settings);
-    FlushWriteBlock();
-    CloseHandle(itemStore.cacheFile);
-    itemStore.cacheFile = nullptr;
+    if (itemStore.cacheFile != nullptr) {
+        FlushWriteBlock();
+        if (!CloseHandle(itemStore.cacheFile)) itemStore.writeFailed = TRUE;
+        itemStore.cacheFile = nullptr;
+        if (!itemStore.writeFailed &&
+            !MoveFileExW(itemStore.writingPath, itemStore.cachePath, MOVEFILE_REPLACE_EXISTING)) {
+            itemStore.writeFailed = TRUE;
+        }
+        if (itemStore.writeFailed) DeleteFileW(itemStore.writingPath);
+    }
+    *whole = !itemStore.writeFailed;
     return result < 0 ? result : 0;
+}
+
+// The scan's records become the page.
+void KeepScannedPage() {
+    ResetStore();
+    itemStore.records = itemStore.scanned;
+    itemStore.count = itemStore.scannedCount;
+    itemStore.capacity = itemStore.scannedCapacity;
+    itemStore.scanned = nullptr;
+    itemStore.scannedCount = 0;
+    itemStore.scannedCapacity = 0;
 }
 
 bool AllocateRecords(LONG count) {
@@ -84,7 +163,7 @@ LONG ReadCacheFile(HANDLE file) {
 }  // namespace
 
 void ResetStore() {
-    if (itemStore.heap == nullptr) itemStore.heap = HeapCreate(0, 0, 0);
+    EnsureHeap();
     if (itemStore.records != nullptr) HeapFree(itemStore.heap, 0, itemStore.records);
     itemStore.records = nullptr;
     itemStore.capacity = 0;
@@ -95,6 +174,7 @@ void ResetStore() {
 // A page built in memory starts with room for 32 records and doubles its block when a loader
 // gives more; a record that finds no room (the heap is exhausted) is dropped.
 void AppendItemToStore(const ShortcutItem* item) {
+    if (itemStore.count >= MAX_PAGE_RECORDS) return;
     if (itemStore.count >= itemStore.capacity) {
         LONG grown = itemStore.capacity > 0 ? itemStore.capacity * 2 : IN_MEMORY_PAGE_RECORDS;
         SIZE_T bytes = static_cast<SIZE_T>(grown) * sizeof(ShortcutItem);
@@ -107,8 +187,12 @@ void AppendItemToStore(const ShortcutItem* item) {
     itemStore.records[itemStore.count++] = *item;
 }
 
-// A write error is not reported.
+// A write error is not reported: the page is then shown from memory.
 void WriteItemToCache(const ShortcutItem* item) {
+    if (recordsTaken >= MAX_PAGE_RECORDS) return;
+    ++recordsTaken;
+    KeepScanned(item);
+    if (itemStore.cacheFile == nullptr || itemStore.writeFailed) return;
     if (writeBlockUsed == sizeof(writeBlock)) FlushWriteBlock();
     std::memcpy(writeBlock + writeBlockUsed, item, SHORTCUT_ITEM_SIZE);
     writeBlockUsed += SHORTCUT_ITEM_SIZE;
@@ -124,10 +208,23 @@ LONG LoadPage(const ShortcutItem* parent, const CategoryDescriptor* descriptor, 
 
     MakeProgramPath(itemStore.cachePath, descriptor->cacheFileName, nullptr);
     HANDLE file = useCache ? OpenCacheForReading(itemStore.cachePath) : INVALID_HANDLE_VALUE;
+    // What a write cut by a kill left under the other name goes with the first whole file read.
+    if (file != INVALID_HANDLE_VALUE && NameWritingPath()) DeleteFileW(itemStore.writingPath);
     if (file == INVALID_HANDLE_VALUE) {
-        LONG result = WriteCacheFile(parent, descriptor, settings);
-        if (result < 0) return WriteCacheFile(parent, descriptor, settings);
-        file = OpenCacheForReading(itemStore.cachePath);
+        bool whole = false;
+        LONG result = WriteCacheFile(parent, descriptor, settings, &whole);
+        // A failing loader is run once more; the page it was opened from stays.
+        if (result < 0) {
+            result = WriteCacheFile(parent, descriptor, settings, &whole);
+            FreeScanned();
+            return result;
+        }
+        if (!whole) {
+            KeepScannedPage();
+            return 0;
+        }
+        FreeScanned();
+        file = CreateFileW(itemStore.cachePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             ResetStore();
             return E_FAIL;

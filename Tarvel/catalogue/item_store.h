@@ -9,6 +9,9 @@ struct CategoryDescriptor;
 
 // Room of a page built in memory; it grows by this many records when a loader gives more.
 #define IN_MEMORY_PAGE_RECORDS 32
+// The most records a page holds (10.3 MiB): a loader's records past it are dropped, and a larger
+// cache file is not one this launcher wrote.
+#define MAX_PAGE_RECORDS 16384
 
 struct ItemStore {
     HANDLE heap;  // private, created at the first reset, never destroyed
@@ -17,6 +20,13 @@ struct ItemStore {
     LONG capacity;      // records the block has room for
     HANDLE cacheFile;   // open while a cache file is written
     WCHAR cachePath[MAX_PATH];
+    // While a cache file is written: the name it is written under until it is whole, whether a
+    // write failed, and the scan's records, which become the page when the file cannot be had.
+    WCHAR writingPath[MAX_PATH];
+    BOOL writeFailed;
+    ShortcutItem* scanned;
+    LONG scannedCount;
+    LONG scannedCapacity;
 };
 
 extern ItemStore itemStore;

@@ -15,10 +15,16 @@ namespace {
 
 const char* const AXES[3] = {"x", "y", "z"};
 
-// A sysfs attribute's text, read whole from its start; false when it cannot be read.
+// A sysfs attribute's text, read whole from its start; false when it cannot be read. An attribute
+// is a regular file: anything else (a FIFO would never answer) is not one.
 bool ReadAttribute(const std::string& path, std::string* text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
     char buffer[256];
     ssize_t n;
     do {

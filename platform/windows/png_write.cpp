@@ -80,8 +80,13 @@ bool TarvelWritePng(const std::wstring& path, const unsigned char* rgb, int widt
     PutChunk(&file, "IDAT", zlib);
     PutChunk(&file, "IEND", {});
 
-    FILE* out = _wfopen(path.c_str(), L"wb");
+    // Whole or not at all: a reader waiting for the picture never sees a part of it.
+    std::wstring temporary = path + L".tmp";
+    FILE* out = _wfopen(temporary.c_str(), L"wb");
     if (out == NULL) return false;
     bool ok = fwrite(file.data(), 1, file.size(), out) == file.size();
-    return fclose(out) == 0 && ok;
+    ok = fclose(out) == 0 && ok;
+    ok = ok && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!ok) DeleteFileW(temporary.c_str());
+    return ok;
 }

@@ -8,6 +8,7 @@
 
 #include "devices/sensor/accelerometer.h"
 #include "devices/sensor/tilt_gesture.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/process_run.h"
 
 namespace {
@@ -118,6 +119,12 @@ TEST(Accelerometer, FoundAndReadInTheScreensAxes) {
     ASSERT_TRUE(FindAccelerometer(root, &accelerometer));
     long pitch;
     EXPECT_FALSE(ReadPitch(accelerometer, &pitch));
+    // Nor does one that is not a file, and none is waited on.
+    for (const OddFile& odd : OddFiles()) {
+        SCOPED_TRACE(odd.what);
+        ASSERT_TRUE(odd.make(root + "/b/in_accel_y_raw"));
+        EXPECT_FALSE(ReadPitch(accelerometer, &pitch));
+    }
     std::filesystem::remove_all(root);
 }
 

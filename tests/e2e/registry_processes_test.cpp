@@ -13,6 +13,7 @@
 
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
+#include "support/odd_files.h"
 #include "support/process_run.h"
 #include "support/temp_device.h"
 #include "win32.h"
@@ -112,6 +113,10 @@ TEST(RegistryTool, RefusesBadInputWithAMessage) {
     TempDevice device;
     ASSERT_EQ(0, Reg(device, {"add", "HKCU\\K", "/v", "v", "/d", "1"}).code);
     std::string garbled = device.parent() + "/garbled.reg";
+    std::string fifo = device.parent() + "/fifo.reg";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::string huge = device.parent() + "/huge.reg";
+    ASSERT_TRUE(MakeSparseFile(huge, 1LL << 30));
     std::ofstream(garbled) << "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=dword:xyz\n";
     struct Row {
         std::vector<std::string> args;
@@ -134,6 +139,8 @@ TEST(RegistryTool, RefusesBadInputWithAMessage) {
         {{"export", "HKCU\\K", device.parent() + "/no/such/folder/x.reg"}, 1, "cannot write"},
         {{"import", device.parent() + "/missing.reg"}, 1, "cannot read"},
         {{"import", garbled}, 1, "line 3"},
+        {{"import", fifo}, 1, "not a regular file"},
+        {{"import", huge}, 1, "larger than a hive may be"},
     };
     for (const Row& row : rows) {
         std::string line;

@@ -1,17 +1,23 @@
 // The device file system: path mapping, wildcard searches, share modes and dispositions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "win32.h"
+#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
+#include "support/odd_files.h"
 #include "support/temp_device.h"
 
 namespace {
@@ -302,6 +308,131 @@ TEST(DeviceFiles, ModuleFileNameIsTheProgramsDevicePath) {
     EXPECT_EQ(8u, GetModuleFileNameW(nullptr, small, 8));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
     EXPECT_EQ(0, wcscmp(u"\\Progra", small));
+}
+
+// Opened on another thread: a call that waits is let go by opening the FIFO's other end, and fails.
+// The opening thread's last error is given in *error.
+HANDLE OpenWithoutWaiting(const WCHAR* name, DWORD access, DWORD disposition, const std::string& host, DWORD* error) {
+    auto opening = std::async(std::launch::async, [=] {
+        HANDLE file = Open(name, access, 0, disposition);
+        *error = GetLastError();
+        return file;
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return opening.get();
+    ADD_FAILURE() << "the open waits";
+    int other = open(host.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    HANDLE file = opening.get();
+    if (other >= 0) close(other);
+    return file;
+}
+
+// What is not a regular file is refused as a folder is, at once, for reading and for writing, and
+// stays as it was.
+TEST(DeviceFiles, OnlyRegularFilesOpenAndNoneWaits) {
+    const struct {
+        DWORD access;
+        DWORD disposition;
+    } opens[] = {
+        {GENERIC_READ, OPEN_EXISTING},  {GENERIC_READ, OPEN_ALWAYS},     {GENERIC_WRITE, CREATE_ALWAYS},
+        {GENERIC_WRITE, OPEN_EXISTING}, {GENERIC_WRITE, TRUNCATE_EXISTING}, {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+    };
+    for (const OddFile& odd : OddFiles()) {
+        if (std::string(odd.what).find("sparse") != std::string::npos) continue;  // a regular file
+        TempDevice device;
+        std::string host = device.Path("odd.dat");
+        ASSERT_TRUE(odd.make(host)) << odd.what;
+        struct stat before;
+        ASSERT_EQ(0, lstat(host.c_str(), &before));
+        for (const auto& o : opens) {
+            SCOPED_TRACE(testing::Message() << odd.what << ", access " << std::hex << o.access << ", disposition "
+                                            << o.disposition);
+            DWORD error = 0;
+            HANDLE file = OpenWithoutWaiting(u"\\odd.dat", o.access, o.disposition, host, &error);
+            EXPECT_EQ(INVALID_HANDLE_VALUE, file);
+            EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+            struct stat after;
+            ASSERT_EQ(0, lstat(host.c_str(), &after));
+            EXPECT_EQ(before.st_mode, after.st_mode);
+        }
+    }
+}
+
+TEST(DeviceFiles, MoveFileExRenamesInOneStep) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const TempDevice& device);
+        DWORD flags;
+        bool moves;
+        DWORD error;
+    } cases[] = {
+        {"to a free name", [](const TempDevice&) {}, 0, true, ERROR_SUCCESS},
+        {"over a file", [](const TempDevice& d) { d.WriteFile("new.dat", "old"); }, 0, false, ERROR_ALREADY_EXISTS},
+        {"over a file, replacing", [](const TempDevice& d) { d.WriteFile("new.dat", "old"); }, MOVEFILE_REPLACE_EXISTING,
+         true, ERROR_SUCCESS},
+        {"over a FIFO, replacing", [](const TempDevice& d) { mkfifo(d.Path("new.dat").c_str(), 0644); },
+         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, true, ERROR_SUCCESS},
+        {"over a folder", [](const TempDevice& d) { std::filesystem::create_directories(d.Path("new.dat")); },
+         MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED},
+        {"into a missing folder", [](const TempDevice&) {}, 0, false, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDevice device;
+        device.WriteFile("tmp.dat", "whole");
+        c.prepare(device);
+        const WCHAR* target = std::string(c.what) == "into a missing folder" ? u"\\none\\new.dat" : u"\\new.dat";
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.moves, MoveFileExW(u"\\tmp.dat", target, c.flags) != FALSE);
+        if (!c.moves) {
+            EXPECT_EQ(c.error, GetLastError());
+        }
+        EXPECT_EQ(c.moves, !std::filesystem::exists(device.Path("tmp.dat")));
+        if (c.moves) {
+            EXPECT_EQ("whole", device.ReadFile("new.dat"));
+        }
+    }
+    TempDevice device;
+    EXPECT_FALSE(MoveFileExW(u"\\nothing.dat", u"\\new.dat", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    // An open handle that does not share deletion holds its file in place, as source or as target.
+    device.WriteFile("a.dat", "a");
+    device.WriteFile("b.dat", "b");
+    HANDLE held = Open(u"\\b.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(MoveFileExW(u"\\a.dat", u"\\b.dat", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_FALSE(MoveFileExW(u"\\b.dat", u"\\c.dat", 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    CloseHandle(held);
+    EXPECT_TRUE(MoveFileExW(u"\\a.dat", u"\\b.dat", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ("a", device.ReadFile("b.dat"));
+}
+
+// The host's own reads of files of a known kind: what they see of each odd file and past a cap.
+TEST(BoundedReads, OnlyARegularFileWithinItsCapIsRead) {
+    TempDevice device;
+    std::string path = device.Path("f");
+    std::string bytes = "x";
+    device.WriteFile("f", "12345");
+    EXPECT_EQ(HostFileCheck::OPENED, HostReadRegularFile(path, 5, &bytes));
+    EXPECT_EQ("12345", bytes);
+    EXPECT_EQ(HostFileCheck::TOO_LARGE, HostReadRegularFile(path, 4, &bytes));
+    EXPECT_EQ("", bytes);
+    device.WriteFile("f", "");
+    EXPECT_EQ(HostFileCheck::OPENED, HostReadRegularFile(path, 0, &bytes));
+    EXPECT_EQ(HostFileCheck::MISSING, HostReadRegularFile(device.Path("none"), 10, &bytes));
+    EXPECT_EQ(HostFileCheck::MISSING, HostReadRegularFile(device.Path("f/under"), 10, &bytes));
+    for (const OddFile& odd : OddFiles()) {
+        SCOPED_TRACE(odd.what);
+        ASSERT_TRUE(odd.make(path));
+        HostFileCheck expected = std::string(odd.what).find("sparse") != std::string::npos ? HostFileCheck::TOO_LARGE
+                                                                                          : HostFileCheck::NOT_REGULAR;
+        EXPECT_EQ(expected, HostReadRegularFile(path, 1 << 20, &bytes));
+        EXPECT_EQ("", bytes);
+        int fd = 7;
+        EXPECT_EQ(expected, HostOpenRegularFile(path, 1 << 20, &fd));
+        EXPECT_EQ(-1, fd);
+    }
 }
 
 }  // namespace

@@ -334,6 +334,31 @@ TEST(Registry, GarbledHiveIsMovedAsideAndWritingGoesOn) {
     EXPECT_EQ(2u, FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-").size());
 }
 
+// A hive past its limit is neither read nor written: one found is kept aside, and a change that
+// would make one is refused, the hive kept as it was.
+TEST(Registry, AHivePastItsLimitIsKeptAsideAndNeverWritten) {
+    TempDevice device;
+    std::string big = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Big]\n\"v\"=\"" +
+                      std::string(3 * 1024 * 1024, 'x') + "\"\n";
+    ReplaceHostFile(HivePath(HKEY_CURRENT_USER), big);
+    EXPECT_EQ(u"<no key>", QueryText(HKEY_CURRENT_USER, TEXT("Big"), TEXT("v")));
+    std::vector<std::string> bad = FilesStartingWith(HostHiveFolder(), "HKEY_CURRENT_USER.reg.bad-");
+    ASSERT_EQ(1u, bad.size());
+    EXPECT_EQ(big.size(), ReadHostFile(HostHiveFolder() + "/" + bad[0]).size());
+
+    Key key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("K"), 0, nullptr, 0, 0, nullptr, &key.handle, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, SetText(key.handle, TEXT("small"), TEXT("kept")));
+    std::string before = ReadHostFile(HivePath(HKEY_CURRENT_USER));
+    std::vector<BYTE> block(1024 * 1024, 0xAB);  // written as hex, three characters a byte
+    EXPECT_NE(ERROR_SUCCESS, RegSetValueExW(key.handle, TEXT("block"), 0, REG_BINARY, block.data(),
+                                            static_cast<DWORD>(block.size())));
+    EXPECT_EQ(before, ReadHostFile(HivePath(HKEY_CURRENT_USER)));
+    EXPECT_EQ(u"kept", QueryText(HKEY_CURRENT_USER, TEXT("K"), TEXT("small")));
+    DWORD size = 0;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(key.handle, TEXT("block"), nullptr, nullptr, nullptr, &size));
+}
+
 // Every cut of a full hive loads as it is, or is kept aside with every value whose lines it holds
 // whole read back.
 TEST(Registry, EveryCutOfAHiveKeepsItsWholeValues) {

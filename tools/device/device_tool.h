@@ -1,6 +1,15 @@
 // tarvel-device: lays out a device folder, and adds the host's applications to its Start menu.
 #pragma once
+#include <cstddef>
 #include <string>
+
+#include "platform/host/internal/bounded_read.h"
+
+// What the tool reads whole: a language file, its folder record, a shortcut it compares. A larger
+// file, or one that is not a regular file, is as missing.
+constexpr size_t DEVICE_TOOL_READ_LIMIT = 64 * 1024;
+// A skin or language file it installs from its assets.
+constexpr size_t DEVICE_TOOL_ASSET_LIMIT = 16 * 1024 * 1024;
 
 struct LayoutCounts {
     int created = 0;

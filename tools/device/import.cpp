@@ -40,10 +40,9 @@ std::u16string SafeFileName(const std::string& name, const std::string& fallback
 }
 
 std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string bytes;
+    HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &bytes);
+    return bytes;
 }
 
 }  // namespace

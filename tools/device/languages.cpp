@@ -42,11 +42,10 @@ std::string HostPath(const std::u16string& cePath) {
 }
 
 std::string ReadWhole(const std::string& path, bool* found = nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    if (found) *found = in.is_open();
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string bytes;
+    bool read = HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &bytes) == HostFileCheck::OPENED;
+    if (found) *found = read;
+    return bytes;
 }
 
 bool IsFolder(const std::string& path) {

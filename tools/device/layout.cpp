@@ -156,11 +156,9 @@ void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
     closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (!in.good() && !in.eof()) continue;
-        WriteNewDeviceFile(std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(name), content.str(), false, counts);
+        std::string content;
+        if (HostReadRegularFile(folder + "/" + name, DEVICE_TOOL_ASSET_LIMIT, &content) != HostFileCheck::OPENED) continue;
+        WriteNewDeviceFile(std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(name), content, false, counts);
     }
 }
 

@@ -1,5 +1,7 @@
 // The five verbs, through the host layer's registry calls (export and import through its hive text).
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/hive.h"
 #include "platform/host/internal/utf.h"
+#include "platform/host/internal/write_all.h"
 #include "reg_tool.h"
 
 namespace {
@@ -330,28 +334,44 @@ int RunDelete(const RegCommand& command) {
     return EXIT_DONE;
 }
 
+// Whole or not at all: written beside the file under another name, made durable, then renamed.
 int RunExport(const RegCommand& command) {
     std::string keyName = KeyDisplayName(command.root, command.subKey);
     std::string text;
     LONG status = HostExportRegistry(command.root, command.subKey.c_str(), &text);
     if (status != ERROR_SUCCESS) return Fail(EXIT_FAILED, "key " + keyName + ": " + ErrorText(status));
-    FILE* out = std::fopen(command.file.c_str(), "wb");
-    if (out == nullptr) return Fail(EXIT_FAILED, "cannot write " + command.file + ": " + std::strerror(errno));
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok) return Fail(EXIT_FAILED, "cannot write " + command.file + ": " + std::strerror(errno));
+    std::string temporary = command.file + ".tarvel-new";
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(EXIT_FAILED, "cannot write " + command.file + ": " + std::strerror(errno));
+    bool ok = HostWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temporary.c_str(), command.file.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        return Fail(EXIT_FAILED, "cannot write " + command.file + ": " + std::strerror(error));
+    }
     std::printf("The operation completed successfully.\n");
     return EXIT_DONE;
 }
 
 int RunImport(const RegCommand& command) {
-    std::ifstream in(command.file, std::ios::binary);
-    if (!in) return Fail(EXIT_FAILED, "cannot read " + command.file + ": " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return Fail(EXIT_FAILED, "cannot read " + command.file);
+    std::string bytes;
+    switch (HostReadRegularFile(command.file, HOST_MAX_HIVE_BYTES, &bytes)) {
+        case HostFileCheck::OPENED: break;
+        case HostFileCheck::NOT_REGULAR: return Fail(EXIT_FAILED, "cannot read " + command.file + ": not a regular file");
+        case HostFileCheck::TOO_LARGE: return Fail(EXIT_FAILED, "cannot read " + command.file + ": larger than a hive may be");
+        default: return Fail(EXIT_FAILED, "cannot read " + command.file + ": " + std::strerror(errno));
+    }
     std::string why;
-    LONG status = HostImportRegistry(bytes.str(), &why);
+    LONG status = HostImportRegistry(bytes, &why);
     if (status != ERROR_SUCCESS) return Fail(EXIT_FAILED, command.file + ": " + why);
     std::printf("The operation completed successfully.\n");
     return EXIT_DONE;

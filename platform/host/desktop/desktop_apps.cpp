@@ -1,12 +1,17 @@
 #include "desktop_apps.h"
 
+#include <dirent.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+
+#include "platform/host/internal/bounded_read.h"
 
 namespace {
 
@@ -181,31 +186,73 @@ bool ReadDesktopEntry(const std::string& text, DesktopApp* app) {
     return read;
 }
 
-std::vector<DesktopApp> ListDesktopApps() {
-    std::vector<DesktopApp> apps;
-    GList* all = g_app_info_get_all();
-    for (GList* item = all; item != nullptr; item = item->next) {
-        GAppInfo* appInfo = G_APP_INFO(item->data);
-        if (!G_IS_DESKTOP_APP_INFO(appInfo)) continue;
-        GDesktopAppInfo* info = G_DESKTOP_APP_INFO(appInfo);
-        DesktopApp app;
-        // A file with CRLF lines is read again without its CRs.
-        const char* file = g_desktop_app_info_get_filename(info);
-        gchar* text = nullptr;
-        gsize size = 0;
-        bool crlf = file != nullptr && g_file_get_contents(file, &text, &size, nullptr) &&
-                    std::memchr(text, '\r', size) != nullptr;
-        bool read = crlf ? ReadDesktopEntry(std::string(text, size), &app) : ReadAppInfo(info, &app);
-        g_free(text);
-        if (!read) continue;
-        if (crlf) {
-            const char* id = g_app_info_get_id(appInfo);
-            app.id = id != nullptr ? id : "";
-            if (app.name.empty()) app.name = app.id;
+namespace {
+
+// A desktop entry with every translation of its texts stays far below this; a larger file, or one
+// that is not a regular file, is left out.
+const size_t MAX_ENTRY_BYTES = 256 * 1024;
+const int MAX_FOLDER_DEPTH = 8;
+
+// The XDG applications folders, the one that decides an id first.
+std::vector<std::string> ApplicationFolders() {
+    std::vector<std::string> folders;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    const char* user = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') folders.push_back(std::string(home) + "/applications");
+    else if (user != nullptr && user[0] == '/') folders.push_back(std::string(user) + "/.local/share/applications");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs != nullptr && dirs[0] != 0 ? dirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        std::string folder = list.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') folders.push_back(folder + "/applications");
+        start = end + 1;
+    }
+    return folders;
+}
+
+// Every *.desktop file below a folder by its desktop file id ("kde/app.desktop" is "kde-app.desktop");
+// an id found already, in a folder that decides first, is kept.
+void FindEntries(const std::string& folder, const std::string& prefix, int depth, std::map<std::string, std::string>* found) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth < MAX_FOLDER_DEPTH) FindEntries(path, prefix + name + "-", depth + 1, found);
+        } else if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0) {
+            found->emplace(prefix + name, path);
         }
+    }
+}
+
+}  // namespace
+
+// The folders are walked here rather than by GLib, which opens every entry as it is, blocking on a
+// FIFO and reading a file of any size.
+std::vector<DesktopApp> ListDesktopApps() {
+    std::map<std::string, std::string> entries;
+    for (const std::string& folder : ApplicationFolders()) FindEntries(folder, "", 0, &entries);
+    std::vector<DesktopApp> apps;
+    for (const auto& [id, path] : entries) {
+        std::string text;
+        if (HostReadRegularFile(path, MAX_ENTRY_BYTES, &text) != HostFileCheck::OPENED) continue;
+        DesktopApp app;
+        if (!ReadDesktopEntry(text, &app)) continue;
+        app.id = id;
+        if (app.name.empty()) app.name = app.id;
         apps.push_back(std::move(app));
     }
-    g_list_free_full(all, g_object_unref);
     std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {
         return a.name != b.name ? a.name < b.name : a.id < b.id;
     });

@@ -1,5 +1,6 @@
 // Files of the device: CreateFileW with the platform's dispositions and share modes.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +11,17 @@
 #include "file_object.h"
 #include "platform/host/internal/device.h"
 
-HostFile::~HostFile() {
-    if (fd >= 0) {
-        if (cutAtClose) ftruncate(fd, end);
-        HostReleaseShare(device, inode, access, share);
-        close(fd);
-    }
+int HostFile::Close() {
+    if (fd < 0) return 0;
+    int error = 0;
+    if (cutAtClose && ftruncate(fd, end) != 0) error = errno;
+    HostReleaseShare(device, inode, access, share);
+    if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    fd = -1;
+    return error;
 }
+
+HostFile::~HostFile() { Close(); }
 
 namespace {
 
@@ -67,15 +72,23 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
             return INVALID_HANDLE_VALUE;
         }
         // A new file is made exclusively; an existing one is opened untruncated, so that a sharing
-        // conflict leaves its content alone.
-        int fd = exists ? open(path.c_str(), mode | O_CLOEXEC) : open(path.c_str(), mode | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // conflict leaves its content alone. Never blocking: a FIFO would wait for its other end.
+        int flags = mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        int fd = exists ? open(path.c_str(), flags) : open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
         if (fd < 0) {
             if ((exists && errno == ENOENT) || (!exists && errno == EEXIST)) continue;  // raced with another process
-            SetLastError(errno == ENOENT ? MissingError(path) : HostErrorOfErrno(errno));
+            // ENXIO: a FIFO with no reader, opened to write.
+            SetLastError(errno == ENOENT ? MissingError(path) : errno == ENXIO ? ERROR_ACCESS_DENIED : HostErrorOfErrno(errno));
             return INVALID_HANDLE_VALUE;
         }
+        // Only regular files are files here: a FIFO, socket or device is refused as a folder is.
         struct stat opened;
-        fstat(fd, &opened);
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
         if (!HostClaimShare(opened.st_dev, opened.st_ino, access, shareMode)) {
             close(fd);
             if (!exists) unlink(path.c_str());
@@ -207,9 +220,16 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD met
     return static_cast<DWORD>(position);
 }
 
+// A file's last bytes may fail to reach the disk only now, or its cut at close: the caller hears of it.
 BOOL CloseHandle(HANDLE object) {
+    HostFile* file = HostFindHandleOf<HostFile>(object);
+    int error = file != nullptr ? file->Close() : 0;
     if (!HostRemoveHandle(object)) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (error != 0) {
+        SetLastError(HostErrorOfErrno(error));
         return FALSE;
     }
     return TRUE;
@@ -237,6 +257,58 @@ BOOL DeleteFileW(LPCWSTR name) {
     if (unlink(path.c_str()) != 0) {
         SetLastError(HostErrorOfErrno(errno));
         return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
+    std::string from, to;
+    if (existing == nullptr || newName == nullptr || !HostMapDevicePath(existing, &from) ||
+        !HostMapDevicePath(newName, &to)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    struct stat source, target;
+    if (lstat(from.c_str(), &source) != 0) {
+        SetLastError(MissingError(from));
+        return FALSE;
+    }
+    bool replaces = lstat(to.c_str(), &target) == 0;
+    if (replaces && (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // An open handle that does not let its file be deleted keeps it from moving and from being replaced.
+    if (HostShareForbidsDelete(source.st_dev, source.st_ino) ||
+        (replaces && HostShareForbidsDelete(target.st_dev, target.st_ino))) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    unsigned int how = (flags & MOVEFILE_REPLACE_EXISTING) ? 0 : RENAME_NOREPLACE;
+    int moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), how);
+    if (moved != 0 && how != 0 && errno == EINVAL) {
+        // A file system without the no-replace flag: a hard link fails on an existing name.
+        moved = link(from.c_str(), to.c_str());
+        if (moved == 0) unlink(from.c_str());
+    }
+    if (moved != 0) {
+        DWORD error = errno == EEXIST ? ERROR_ALREADY_EXISTS
+                      : errno == EXDEV ? ERROR_NOT_SAME_DEVICE
+                      : errno == ENOENT ? MissingError(to)
+                                        : HostErrorOfErrno(errno);
+        SetLastError(error);
+        return FALSE;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        size_t slash = to.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+        int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool synced = dir >= 0 && fsync(dir) == 0;
+        if (dir >= 0) close(dir);
+        if (!synced) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return FALSE;
+        }
     }
     return TRUE;
 }

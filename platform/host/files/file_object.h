@@ -17,6 +17,9 @@ struct HostFile : HostObject {
     // them at close, ten times the cost of the writes. Until then `end` is its size.
     bool cutAtClose = false;
     off_t end = 0;
+    // Cuts a file opened to be emptied, closes it and gives up its share: 0, or the errno of the
+    // first step that failed (the handle is closed all the same).
+    int Close();
     ~HostFile() override;
 };
 

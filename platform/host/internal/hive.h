@@ -8,6 +8,9 @@
 // root that has no hive. The lock file beside them is HOST_HIVE_LOCK_NAME.
 const char* HostHiveFileName(HKEY root);
 #define HOST_HIVE_LOCK_NAME "registry.lock"
+// The most bytes a hive file may hold: its text is kept whole in memory and parsed into a tree many
+// times its size. A larger file is kept aside unread, and a change that would make one is refused.
+#define HOST_MAX_HIVE_BYTES (2u * 1024 * 1024)
 
 // The volatile status values (HKEY_LOCAL_MACHINE\System\State and below) are kept off the disk
 // until the user logs out: in this file, in the same format, under the device's runtime folder

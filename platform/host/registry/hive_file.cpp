@@ -14,6 +14,7 @@
 
 #include "hive_text.h"
 #include "platform/host/api/registry.h"
+#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
 #include "platform/host/internal/write_all.h"
@@ -118,7 +119,7 @@ public:
         if (state.lockFd < 0) {
             if (!MakeFolders(state.folder)) return ErrorOf(errno);
             std::string path = state.folder + "/" HOST_HIVE_LOCK_NAME;
-            state.lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            state.lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
             if (state.lockFd < 0) return ErrorOf(errno);
             state.lockPid = getpid();
         }
@@ -149,10 +150,12 @@ void PauseBeforeRenameForTests() {
 // Temporary file in the same folder, fsync, rename over the file, fsync of the folder.
 LONG SaveFile(PartFile* part, const std::string& text) {
     const std::string& path = part->path;
+    if (text.size() > HOST_MAX_HIVE_BYTES) return ERROR_CANTWRITE;  // the change is dropped, the file kept
     std::string folder = path.substr(0, path.find_last_of('/'));
     if (path == state.volatilePath && HostDeviceRuntimeFolder("/dev/shm") != folder) return ERROR_CANTWRITE;
     std::string temporary = path + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    unlink(temporary.c_str());  // whatever a killed writer, or anyone, left there
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return ErrorOf(errno);
     struct stat st;
     bool ok = HostWriteAll(fd, text.data(), text.size()) && fstat(fd, &st) == 0;
@@ -284,31 +287,19 @@ bool MoveAside(const std::string& path, const RegParseReport& report) {
     return true;
 }
 
-// The bytes of a file; false when it is there but cannot be read.
-bool ReadFileBytes(const std::string& path, std::string* bytes, FileIdentity* identity) {
+// The bytes of a file; false when it is there but cannot be read. A FIFO, device or folder, or a
+// file past HOST_MAX_HIVE_BYTES, reads as empty with one bad part (in *refused), so it is kept aside.
+bool ReadFileBytes(const std::string& path, std::string* bytes, FileIdentity* identity, RegParseReport* refused) {
     *identity = FileIdentity();
-    bytes->clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (ok && done < bytes->size()) {
-            ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;  // shorter than stat said: a person editing in place
-                bytes->resize(done);
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        *identity = IdentityOf(st);
-    }
-    close(fd);
-    return ok;
+    HostFileCheck check = HostReadRegularFile(path, HOST_MAX_HIVE_BYTES, bytes, &st);
+    if (check == HostFileCheck::OPENED) *identity = IdentityOf(st);
+    if (check != HostFileCheck::NOT_REGULAR && check != HostFileCheck::TOO_LARGE)
+        return check == HostFileCheck::OPENED || check == HostFileCheck::MISSING;
+    if (stat(path.c_str(), &st) == 0) *identity = IdentityOf(st);
+    refused->badParts = 1;
+    refused->firstError = check == HostFileCheck::TOO_LARGE ? "larger than 2 MiB" : "not a regular file";
+    return true;
 }
 
 LONG Unreadable(Hive* hive) {
@@ -344,11 +335,16 @@ LONG LoadHive(HiveId id, bool locked) {
     for (int p = 0; p < PART_COUNT; ++p) {
         if (hive.parts[p].path.empty()) continue;
         std::string bytes;
-        if (!ReadFileBytes(hive.parts[p].path, &bytes, &now[p])) return Unreadable(&hive);
+        RegParseReport refused;
+        if (!ReadFileBytes(hive.parts[p].path, &bytes, &now[p], &refused)) return Unreadable(&hive);
         hashes[p] = HashOf(bytes);
         // The volatile file, when there is one, holds the branch; before the first, the disk's is kept.
         if (p == PART_VOLATILE && now[p].exists) TakeBranch(&tree);
         apply.key = nullptr;
+        if (refused.badParts > 0) {
+            reports[p] = refused;
+            continue;
+        }
         ParseRegText(bytes, hive.root, [&](RegRecord& record) { ApplyRegRecord(&apply, record); }, &reports[p]);
     }
     bool bad = reports[PART_DISK].badParts > 0 || reports[PART_VOLATILE].badParts > 0;

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/host/api/shell.h"
+#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
 #include "process.h"
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int MAX_SHORTCUT_DEPTH = 4;  // a shortcut to a shortcut to ...: a loop ends here
-constexpr size_t MAX_SHORTCUT_BYTES = 64 * 1024;
+constexpr size_t MAX_SHORTCUT_BYTES = 64 * 1024;  // a larger file is not a shortcut: as none
 constexpr intptr_t SE_ERR_FNF = 2;
 constexpr intptr_t SE_ERR_PNF = 3;
 constexpr intptr_t SE_ERR_ACCESSDENIED = 5;
@@ -67,11 +67,11 @@ HANDLE Open(const std::u16string& file, const std::u16string& parameters, const 
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }
-        std::ifstream in(host, std::ios::binary);
         std::string bytes;
-        bytes.resize(MAX_SHORTCUT_BYTES);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<size_t>(in.gcount()));
+        if (HostReadRegularFile(host, MAX_SHORTCUT_BYTES, &bytes) != HostFileCheck::OPENED) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
         ShortcutText shortcut;
         auto exists = [](const std::u16string& candidate) { return !ResolveExisting(candidate).empty(); };
         if (!ParseShortcut(bytes, exists, &shortcut)) {

@@ -2,6 +2,7 @@
 // dropped (the pictures drawn here have none that matters); a picture that cannot be decoded
 // gives no bitmap.
 #include <png.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -13,11 +14,14 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/shell.h"
+#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/surface.h"
 
 namespace {
 
+// A larger file is not a picture of the device: it is not opened.
+constexpr size_t MAX_FILE_BYTES = 16u * 1024 * 1024;
 // Larger pictures are refused before any pixel memory is taken: 16 MB of pixels at most.
 constexpr png_uint_32 MAX_SIDE = 4096;
 constexpr uint64_t MAX_PIXELS = 2048 * 2048;
@@ -137,8 +141,13 @@ bool Run(Decode* decode) {
 HBITMAP SHLoadImageFile(LPCWSTR fileName) {
     std::string path;
     if (!fileName || !HostMapDevicePath(fileName, &path)) return nullptr;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
+    int fd = -1;
+    if (HostOpenRegularFile(path, MAX_FILE_BYTES, &fd) != HostFileCheck::OPENED) return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
 
     png_byte signature[8];
     bool isPng = std::fread(signature, 1, sizeof signature, file) == sizeof signature &&

@@ -1,12 +1,14 @@
 // The screen as the user sees it: the visible windows at their places, under the host's own task
 // bar (top) and menu bar (bottom) when SHFullScreen leaves them shown.
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <mutex>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/kernel.h"
@@ -250,20 +252,18 @@ bool HostComposeScreenChanges(RECT* changed, HostScreenView* view) {
     return true;
 }
 
-bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+namespace {
+
+bool WritePngFile(FILE* file, const uint32_t* pixels, int width, int height) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -281,5 +281,19 @@ bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, in
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
+}
+
+}  // namespace
+
+// Whole or not at all: a reader waiting for the picture never sees a part of it.
+bool HostWritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
+    std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    bool written = WritePngFile(file, pixels, width, height);
+    written = std::fclose(file) == 0 && written;
+    written = written && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!written) std::remove(temporary.c_str());
+    return written;
 }

@@ -1,16 +1,21 @@
 // One line a display: "<key>\t<width>x<height>", the latest written last, at most MAX_DISPLAYS of them.
-// A line that is not of this form is dropped; a file that cannot be read is as none.
+// A line that is not of this form is dropped; a file that cannot be read (not a regular file, or
+// past MAX_FILE_BYTES) is as none, and is replaced at the next change.
 #include "platform/host/windowing/screen_memory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/write_all.h"
@@ -18,7 +23,11 @@
 namespace {
 
 const size_t MAX_DISPLAYS = 16;
+// Sixteen lines of a key and a size: far less than this.
+const size_t MAX_FILE_BYTES = 64 * 1024;
 const char* const FILE_NAME = "/screen-sizes";
+// A writer holds it for a read and a rename; another waits this long at most, then writes nothing.
+const int LOCK_WAIT_MS = 2000;
 
 struct Remembered {
     std::string key;
@@ -32,7 +41,9 @@ std::string FilePath() {
 
 std::vector<Remembered> ReadAll(const std::string& path) {
     std::vector<Remembered> lines;
-    std::ifstream in(path);
+    std::string bytes;
+    if (HostReadRegularFile(path, MAX_FILE_BYTES, &bytes) != HostFileCheck::OPENED) return lines;
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         size_t tab = line.find('\t');
@@ -43,6 +54,26 @@ std::vector<Remembered> ReadAll(const std::string& path) {
         lines.push_back({line.substr(0, tab), size});
     }
     return lines;
+}
+
+// The lock beside the file, taken exclusively; -1 when it cannot be had in time.
+int TakeLock(const std::string& path) {
+    int fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= LOCK_WAIT_MS) {
+            close(fd);
+            return -1;
+        }
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return fd;
 }
 
 const char* Variable(const char* name) {
@@ -76,10 +107,13 @@ void HostRememberScreenSize(const std::string& key, int width, int height) {
     std::string path = FilePath();
     if (key.empty() || path.empty()) return;
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<Remembered> lines = ReadAll(path);
-    for (const Remembered& line : lines) {
+    for (const Remembered& line : ReadAll(path)) {
         if (line.key == key && line.size == size) return;
     }
+    // Starts that write at the same moment take turns: each reads the lines the one before left.
+    int lock = TakeLock(path);
+    if (lock < 0) return;
+    std::vector<Remembered> lines = ReadAll(path);
     std::string text;
     size_t kept = 0;
     for (auto line = lines.rbegin(); line != lines.rend() && kept + 1 < MAX_DISPLAYS; ++line) {
@@ -88,11 +122,14 @@ void HostRememberScreenSize(const std::string& key, int width, int height) {
         ++kept;
     }
     text += key + "\t" + size + "\n";
-    // Another start may write at the same moment: each writes a whole file of its own and renames it.
+    // Written whole under a name of its own, then renamed: a reader never sees a part of it.
     std::string temporary = path + "." + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool written = HostWriteAll(fd, text.data(), text.size());
-    if (close(fd) != 0) written = false;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        bool written = HostWriteAll(fd, text.data(), text.size());
+        if (close(fd) != 0) written = false;
+        if (!written || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+    }
+    close(lock);
 }
