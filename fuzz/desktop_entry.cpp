@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "fuzz/support/fuzz_device.h"
+#include "platform/common/shortcut.h"
 #include "platform/host/desktop/desktop_apps.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/shell/process.h"
-#include "platform/host/shell/shortcut.h"
 #include "tools/device/device_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ReadDesktopEntry(Bytes(data, size), &app)) return 0;
     std::string text = ImportShortcutText(app);
     if (text.empty()) return 0;
-    struct ShortcutText shortcut;  // the device tool has a function of that name
+    ShortcutParts shortcut;
     auto exists = [](const std::u16string&) { return false; };
     if (!ParseShortcut(text, exists, &shortcut)) std::abort();
     if (shortcut.target != HostFromUtf8(app.program.c_str())) std::abort();

@@ -1,16 +1,31 @@
-// A shortcut file of any bytes: its target and arguments are read, and the arguments split as a
-// start would split them quote back to themselves.
+// A shortcut file of any bytes: its parts are read; the arguments split as a start would split
+// them quote back to themselves; and the parts written out again in the device's form read back
+// as the same parts.
 #include <cstdlib>
 
 #include "fuzz/support/fuzz_device.h"
+#include "platform/common/shortcut.h"
 #include "platform/host/shell/process.h"
-#include "platform/host/shell/shortcut.h"
+
+namespace {
+
+// The parts in the form the device writes, as UTF-16 so that any unit comes back as it was.
+std::string Written(const ShortcutParts& parts) {
+    std::u16string text = u"0#" + std::u16string(parts.macro ? u":" : u"") + u"\"" + parts.target + u"\"";
+    if (!parts.arguments.empty()) text += u" " + parts.arguments;
+    if (!parts.icon.empty()) text += u"?" + parts.icon;
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    return bytes;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whether a word run names a file decides where an unquoted target ends: a fixed answer
     // keeps the run repeatable.
     auto exists = [](const std::u16string& candidate) { return candidate.size() % 3 == 0; };
-    ShortcutText shortcut;
+    ShortcutParts shortcut;
     if (!ParseShortcut(Bytes(data, size), exists, &shortcut)) return 0;
     std::vector<std::u16string> arguments = HostSplitArguments(shortcut.arguments);
     std::u16string again;
@@ -19,5 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again += HostQuoteArgument(argument);
     }
     if (HostSplitArguments(again) != arguments) std::abort();
+
+    // A quote in the target cannot be written in the quoted form.
+    if (shortcut.target.find(u'"') != std::u16string::npos) return 0;
+    ShortcutParts reread;
+    if (!ParseShortcut(Written(shortcut), exists, &reread)) std::abort();
+    if (reread.target != shortcut.target || reread.arguments != shortcut.arguments || reread.icon != shortcut.icon ||
+        reread.macro != shortcut.macro)
+        std::abort();
     return 0;
 }

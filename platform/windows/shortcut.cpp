@@ -6,51 +6,79 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/shortcut.h"
 #include "platform/windows/run_setup.h"
 
 namespace {
 
-// The device's shortcuts are short texts; anything longer is not one.
-const DWORD SHORTCUT_MAX_BYTES = 4096;
+const int MAX_SHORTCUT_DEPTH = 4;  // a shortcut to a shortcut to ...: a loop ends here
 
-bool EndsWithLnk(const WCHAR* file) {
-    size_t n = wcslen(file);
-    return n >= 4 && _wcsicmp(file + n - 4, L".lnk") == 0;
+bool StartsWithNoCase(const std::wstring& text, const WCHAR* prefix) {
+    size_t n = wcslen(prefix);
+    return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
 }
 
-// Reads "length#target arguments", the target quoted when it holds blanks.
-bool ReadShortcut(const WCHAR* file, std::wstring* target, std::wstring* arguments) {
-    HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+bool EndsWithNoCase(const std::wstring& text, const WCHAR* suffix) {
+    size_t n = wcslen(suffix);
+    return text.size() >= n && _wcsicmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+bool IsWebAddress(const std::wstring& text) {
+    return StartsWithNoCase(text, L"http:") || StartsWithNoCase(text, L"https:") || StartsWithNoCase(text, L"mailto:");
+}
+
+DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool IsFile(const std::wstring& path) {
+    DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The file a shortcut's target names, found as the host layer finds it: a host path ("/..."), a
+// path as written, or a bare program name in the device's \Windows or its root, with ".exe" when
+// the name has no extension. Empty when there is none.
+std::wstring FindTarget(const std::wstring& name) {
+    if (name.empty()) return std::wstring();
+    if (name[0] == L'/') {
+        std::wstring path = TarvelHostPath(name);
+        return Attributes(path) != INVALID_FILE_ATTRIBUTES ? path : std::wstring();
+    }
+    if (Attributes(name) != INVALID_FILE_ATTRIBUTES) return name;
+    std::vector<std::wstring> candidates;
+    if (name.find_first_of(L"\\/") == std::wstring::npos) {
+        candidates.push_back(L"\\Windows\\" + name);
+        candidates.push_back(L"\\" + name);
+    } else {
+        candidates.push_back(name);
+    }
+    size_t separator = name.find_last_of(L"\\/");
+    bool hasExtension = name.find(L'.', separator == std::wstring::npos ? 0 : separator + 1) != std::wstring::npos;
+    for (const std::wstring& candidate : candidates) {
+        if (IsFile(candidate)) return candidate;
+        if (!hasExtension && IsFile(candidate + L".exe")) return candidate + L".exe";
+    }
+    return std::wstring();
+}
+
+// The file's bytes, one more than a shortcut may hold when it is larger; false when it cannot be
+// read.
+bool ReadShortcutBytes(const std::wstring& file, std::string* bytes) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    std::vector<char> bytes(SHORTCUT_MAX_BYTES + 1, 0);
+    bytes->assign(MAX_SHORTCUT_BYTES + 1, '\0');
     DWORD read = 0;
-    BOOL ok = ReadFile(handle, bytes.data(), SHORTCUT_MAX_BYTES, &read, NULL);
+    BOOL ok = ReadFile(handle, &(*bytes)[0], static_cast<DWORD>(bytes->size()), &read, NULL);
     CloseHandle(handle);
-    if (!ok || read == 0 || read >= SHORTCUT_MAX_BYTES) return false;
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(read), NULL, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(read), &text[0], n);
-    size_t hash = text.find(L'#');
-    if (hash == std::wstring::npos || hash == 0 || text.find_first_not_of(L"0123456789") != hash) return false;
-    std::wstring command = text.substr(hash + 1);
-    command.erase(command.find_last_not_of(L" \t\r\n") + 1);
-    if (command.empty()) return false;
-    size_t end;
-    if (command[0] == L'"') {
-        end = command.find(L'"', 1);
-        if (end == std::wstring::npos) return false;
-        *target = command.substr(1, end - 1);
-        ++end;
-    } else {
-        end = command.find_first_of(L" \t");
-        *target = command.substr(0, end);
-    }
-    *arguments = end < command.size() ? command.substr(command.find_first_not_of(L" \t", end) == std::wstring::npos
-                                                           ? command.size()
-                                                           : command.find_first_not_of(L" \t", end))
-                                      : std::wstring();
-    return !target->empty();
+    bytes->resize(ok ? read : 0);
+    return ok != FALSE;
+}
+
+// The platform's own binary shortcuts begin with their header's size, 0x4C, and its class id.
+bool IsBinaryShortcut(const std::string& bytes) {
+    static const unsigned char HEADER[] = {0x4C, 0, 0, 0, 0x01, 0x14, 0x02, 0};
+    return bytes.size() >= sizeof HEADER && bytes.compare(0, sizeof HEADER, reinterpret_cast<const char*>(HEADER),
+                                                          sizeof HEADER) == 0;
 }
 
 }  // namespace
@@ -76,11 +104,28 @@ BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info) {
     SHELLEXECUTEINFOW copy = *info;
     // No one is there to answer the shell's error boxes in a scripted run.
     if (!TarvelEnvironment(L"TARVEL_SCRIPT").empty()) copy.fMask |= SEE_MASK_FLAG_NO_UI;
-    std::wstring target, arguments;
-    if (EndsWithLnk(info->lpFile) && ReadShortcut(info->lpFile, &target, &arguments)) {
-        copy.lpFile = target.c_str();
-        if (copy.lpParameters == NULL || copy.lpParameters[0] == 0) copy.lpParameters = arguments.c_str();
+    // A text shortcut starts its target with its arguments before the caller's, as on the host.
+    std::wstring file = info->lpFile;
+    std::wstring parameters = info->lpParameters != NULL ? info->lpParameters : L"";
+    for (int depth = 0; EndsWithNoCase(file, L".lnk"); ++depth) {
+        std::string bytes;
+        if (!ReadShortcutBytes(file, &bytes) || IsBinaryShortcut(bytes)) break;
+        ShortcutParts shortcut;
+        auto exists = [](const std::wstring& candidate) { return !FindTarget(candidate).empty(); };
+        std::wstring target;
+        if (depth < MAX_SHORTCUT_DEPTH && bytes.size() <= MAX_SHORTCUT_BYTES && ParseShortcut(bytes, exists, &shortcut))
+            target = IsWebAddress(shortcut.target) ? shortcut.target : FindTarget(shortcut.target);
+        if (target.empty()) {
+            info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_FNF));
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return FALSE;
+        }
+        file = target;
+        if (!parameters.empty() && !shortcut.arguments.empty()) shortcut.arguments += L' ';
+        parameters = shortcut.arguments + parameters;
     }
+    copy.lpFile = file.c_str();
+    copy.lpParameters = parameters.c_str();
     std::wstring startedIn = TarvelStartedIn();
     if (copy.lpDirectory == NULL) copy.lpDirectory = startedIn.c_str();
     BOOL started = ShellExecuteExW(&copy);

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <iterator>
 #include <string>
 
 #include "platform/host/api/shell.h"
-#include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
 #include "process.h"
@@ -17,7 +15,6 @@
 namespace {
 
 constexpr int MAX_SHORTCUT_DEPTH = 4;  // a shortcut to a shortcut to ...: a loop ends here
-constexpr size_t MAX_SHORTCUT_BYTES = 64 * 1024;  // a larger file is not a shortcut: as none
 constexpr intptr_t SE_ERR_FNF = 2;
 constexpr intptr_t SE_ERR_PNF = 3;
 constexpr intptr_t SE_ERR_ACCESSDENIED = 5;
@@ -67,14 +64,9 @@ HANDLE Open(const std::u16string& file, const std::u16string& parameters, const 
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }
-        std::string bytes;
-        if (HostReadRegularFile(host, MAX_SHORTCUT_BYTES, &bytes) != HostFileCheck::OPENED) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
-        }
-        ShortcutText shortcut;
+        ShortcutParts shortcut;
         auto exists = [](const std::u16string& candidate) { return !ResolveExisting(candidate).empty(); };
-        if (!ParseShortcut(bytes, exists, &shortcut)) {
+        if (!HostReadShortcut(host, exists, &shortcut)) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }
