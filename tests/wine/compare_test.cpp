@@ -29,7 +29,8 @@ const Screen SCREENS[] = {{240, 320}, {480, 640}, {320, 240}, {480, 800}};
 
 std::vector<Scenario> AllScenarios() {
     std::vector<Scenario> all;
-    for (auto part : {PeerScenarios, SettingsScenarios, StatusScenarios, DeviceLibraryScenarios, LauncherScenarios}) {
+    for (auto part : {PeerScenarios, SettingsScenarios, StatusScenarios, DeviceLibraryScenarios, LauncherScenarios,
+                      ShortcutScenarios}) {
         std::vector<Scenario> some = part();
         all.insert(all.end(), some.begin(), some.end());
     }

@@ -53,3 +53,4 @@ std::vector<Scenario> SettingsScenarios();
 std::vector<Scenario> StatusScenarios();
 std::vector<Scenario> DeviceLibraryScenarios();
 std::vector<Scenario> PeerScenarios();
+std::vector<Scenario> ShortcutScenarios();
