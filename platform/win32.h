@@ -1,8 +1,8 @@
 // The one platform header of program code.
 //
-// On Windows it is the real <windows.h> plus the few Windows CE calls that desktop Windows lacks.
-// Everywhere else it is our own host layer's declarations of the same subset (platform/host/api),
-// written from what our programs expect of each call.
+// On Windows it is the real <windows.h> with this build's reroutes of a few calls. Everywhere else
+// it is our own host layer's declarations of the same subset (platform/host/api), written from
+// what our programs expect of each call.
 #pragma once
 
 #if defined(_WIN32)
@@ -21,7 +21,7 @@
 #  include <wchar.h>
 #  include <wctype.h>
 #  include <stdlib.h>
-#  include "windows/ce_extras.h"
+#  include "windows/reroutes.h"
 #elif defined(__unix__) || defined(__APPLE__)
 #  include "host/api/types.h"
 #  include "host/api/kernel.h"
@@ -33,8 +33,10 @@
 #  error "No platform layer for this target"
 #endif
 
-// Declared once for every build: the notification broker's calls (each build implements them), and
-// the fixed-capacity text routines (implemented once).
+// Declared once for every build: the Windows CE calls and constants that desktop Windows lacks and
+// the notification broker's calls (each build implements them), and the fixed-capacity text
+// routines (implemented once).
+#include "common/ce_extras.h"
 #include "common/snapi.h"
 #include "common/text.h"
 

@@ -191,7 +191,6 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Device libraries are host shared objects found by name in the device.
 HMODULE LoadLibraryW(LPCWSTR fileName);
 BOOL FreeLibrary(HMODULE module);
-FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName);
 
 // ---- COM start-up -------------------------------------------------------------------------------
 #define COINIT_MULTITHREADED 0x0

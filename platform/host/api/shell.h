@@ -35,8 +35,6 @@ typedef struct _SHELLEXECUTEINFOW {
 } SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
 typedef SHELLEXECUTEINFOW SHELLEXECUTEINFO;
 
-// Decodes a PNG into a 32-bit bitmap; a missing, corrupt or absurdly large picture gives none.
-HBITMAP SHLoadImageFile(LPCWSTR fileName);
 BOOL SHGetSpecialFolderPath(HWND owner, LPWSTR path, int csidl, BOOL create);
 // A .lnk in the device's shortcut text form starts its target; a web address (http:, https:,
 // mailto:) goes to the desktop's opener (xdg-open) as one argument; an executable is started; any

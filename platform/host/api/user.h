@@ -1,4 +1,4 @@
-// Windows, messages, timers, painting, input and the shell's full-screen call of the host layer.
+// Windows, messages, timers, painting and input of the host layer.
 #pragma once
 
 #include "types.h"
@@ -98,7 +98,6 @@ typedef struct tagPAINTSTRUCT {
 #define WS_CAPTION 0x00C00000L
 #define WS_SYSMENU 0x00080000L
 #define WS_EX_TOPMOST 0x00000008L
-#define WS_EX_NODRAG 0x40000000L
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CW_USEDEFAULT ((int)0x80000000)
@@ -146,16 +145,6 @@ typedef struct tagPAINTSTRUCT {
 #define VK_F2 0x71
 #define VK_F3 0x72
 #define VK_F4 0x73
-#define VK_TTALK VK_F3
-#define VK_TEND VK_F4
-
-// ---- the shell's full-screen call ---------------------------------------------------------------
-#define SHFS_SHOWTASKBAR 0x0001
-#define SHFS_HIDETASKBAR 0x0002
-#define SHFS_SHOWSIPBUTTON 0x0004
-#define SHFS_HIDESIPBUTTON 0x0008
-#define SHFS_SHOWSTARTICON 0x0010
-#define SHFS_HIDESTARTICON 0x0020
 
 // The program's entry point, called by the host's main() with the arguments as one text.
 int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
@@ -203,8 +192,6 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HCURSOR SetCursor(HCURSOR cursor);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-
-BOOL SHFullScreen(HWND window, DWORD state);
 
 // ---- rectangles ---------------------------------------------------------------------------------
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);

@@ -14,6 +14,7 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/shell.h"
+#include "platform/common/ce_extras.h"
 #include "platform/host/internal/bounded_read.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/surface.h"

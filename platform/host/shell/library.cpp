@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/api/kernel.h"
+#include "platform/common/ce_extras.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/handles.h"
 #include "platform/host/internal/module.h"

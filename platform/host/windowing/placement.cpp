@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/api/user.h"
+#include "platform/common/ce_extras.h"
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/testing.h"

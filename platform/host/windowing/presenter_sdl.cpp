@@ -15,6 +15,8 @@
 #include <string>
 
 #include "platform/host/api/kernel.h"
+#include "platform/host/api/user.h"
+#include "platform/common/ce_extras.h"
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/windowing/loop_wait.h"

@@ -1,38 +1,10 @@
-// The Windows CE calls and constants that desktop Windows lacks, implemented in this folder for
-// the Windows build only (the notification broker's calls are declared for both builds in
-// common/snapi.h).
-//
-// Besides adding calls, this header reroutes nine real Win32 names with #define, in program code
-// only (see the end): GetTickCount, SetTimer, KillTimer, GetMessageW, StretchBlt, ShellExecuteExW,
-// CreateProcessW, SHGetSpecialFolderPath and MessageBoxW (with the A/W-less GetMessage,
-// CreateProcess and MessageBox) go to Tarvel* versions that run on a script's clock and keep the
-// device's ways where desktop Windows differs.
+// The Windows build's reroutes: nine real Win32 names go, with #define and in program code only
+// (see the end), to Tarvel* versions in this folder: GetTickCount, SetTimer, KillTimer,
+// GetMessageW, StretchBlt, ShellExecuteExW, CreateProcessW, SHGetSpecialFolderPath and MessageBoxW
+// (with the A/W-less GetMessage, CreateProcess and MessageBox). They run on a script's clock and
+// keep the device's ways where desktop Windows differs. The CE calls desktop Windows lacks are
+// declared for both builds in common/ce_extras.h.
 #pragma once
-
-#ifndef WS_EX_NODRAG
-#  define WS_EX_NODRAG 0x40000000L
-#endif
-#ifndef VK_TTALK
-#  define VK_TTALK VK_F3
-#endif
-#ifndef VK_TEND
-#  define VK_TEND VK_F4
-#endif
-
-// ---- the shell's full-screen call -------------------------------------------------------------
-#define SHFS_SHOWTASKBAR 0x0001
-#define SHFS_HIDETASKBAR 0x0002
-#define SHFS_SHOWSIPBUTTON 0x0004
-#define SHFS_HIDESIPBUTTON 0x0008
-#define SHFS_SHOWSTARTICON 0x0010
-#define SHFS_HIDESTARTICON 0x0020
-BOOL SHFullScreen(HWND window, DWORD state);
-
-// Decodes a PNG into a 32-bit bitmap; a missing, corrupt or absurdly large picture gives none.
-HBITMAP SHLoadImageFile(LPCWSTR fileName);
-
-// ---- device libraries: CE looks entry points up by a wide name ----------------------------------
-FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName);
 
 // ---- scripted runs, the device folder and the device's ways ---------------------------------------
 // The same TARVEL_ variables drive this build as the host layer's. While a script runs, the clock,
