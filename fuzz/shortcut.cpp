@@ -1,5 +1,5 @@
 // A shortcut file of any bytes: its parts are read; the arguments split as a start would split
-// them quote back to themselves; and the parts written out again in the device's form read back
+// them quote back to themselves; and the parts, written as the device tool writes them, read back
 // as the same parts.
 #include <cstdlib>
 
@@ -9,11 +9,8 @@
 
 namespace {
 
-// The parts in the form the device writes, as UTF-16 so that any unit comes back as it was.
-std::string Written(const ShortcutParts& parts) {
-    std::u16string text = u"0#" + std::u16string(parts.macro ? u":" : u"") + u"\"" + parts.target + u"\"";
-    if (!parts.arguments.empty()) text += u" " + parts.arguments;
-    if (!parts.icon.empty()) text += u"?" + parts.icon;
+// UTF-16 with its mark, so that any unit comes back as it was.
+std::string Utf16(const std::u16string& text) {
     std::string bytes = "\xFF\xFE";
     for (char16_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
     return bytes;
@@ -35,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (HostSplitArguments(again) != arguments) std::abort();
 
-    // A quote in the target cannot be written in the quoted form.
+    // A quote in the target cannot be written in the quoted form; all else can.
     if (shortcut.target.find(u'"') != std::u16string::npos) return 0;
+    std::u16string text;
+    if (!FormatShortcut(shortcut, &text)) std::abort();
     ShortcutParts reread;
-    if (!ParseShortcut(Written(shortcut), exists, &reread)) std::abort();
+    if (!ParseShortcut(Utf16(text), exists, &reread)) std::abort();
     if (reread.target != shortcut.target || reread.arguments != shortcut.arguments || reread.icon != shortcut.icon ||
         reread.macro != shortcut.macro)
         std::abort();

@@ -56,17 +56,17 @@ bool IsIconSuffix(const ShortcutString& suffix) {
     return true;
 }
 
-// The last "?" outside quotes, where an icon suffix may start. A quoted target ends at its next
-// quote; the arguments are quoted as a start splits them, so an escaped quote opens or closes
-// nothing.
-size_t LastOpenQuestionMark(const ShortcutString& text) {
-    size_t k = 0;
-    if (!text.empty() && text[0] == TEXT('"')) {
-        size_t close = text.find(TEXT('"'), 1);
-        k = close == ShortcutString::npos ? text.size() : close + 1;
-    }
+// Where an icon suffix may start: the last "?" outside quotes. A scan starts outside quotes, after
+// a quoted target; the arguments are quoted as a start splits them, so an escaped quote opens or
+// closes nothing.
+struct QuestionMarks {
+    size_t lastOpen = ShortcutString::npos;
+    bool endsQuoted = false;
+};
+
+QuestionMarks ScanQuestionMarks(const ShortcutString& text, size_t k) {
+    QuestionMarks scan;
     bool quoted = false;
-    size_t question = ShortcutString::npos;
     while (k < text.size()) {
         if (text[k] == TEXT('\\')) {
             size_t run = 0;
@@ -80,11 +80,18 @@ size_t LastOpenQuestionMark(const ShortcutString& text) {
                 ++k;
             }
         } else {
-            if (text[k] == TEXT('?') && !quoted) question = k;
+            if (text[k] == TEXT('?') && !quoted) scan.lastOpen = k;
             ++k;
         }
     }
-    return question;
+    scan.endsQuoted = quoted;
+    return scan;
+}
+
+// Whether the reader would take the part as it is: no line end or NUL, no blanks around it.
+bool Writable(const ShortcutString& part) {
+    if (part.find_first_of(ShortcutString(TEXT("\r\n")) + TEXT('\0')) != ShortcutString::npos) return false;
+    return part.empty() || (!IsSpace(part.front()) && !IsSpace(part.back()));
 }
 
 }  // namespace
@@ -110,7 +117,12 @@ bool ParseShortcut(const std::string& bytes, const std::function<bool(const Shor
         read.macro = true;
     }
 
-    size_t question = LastOpenQuestionMark(text);
+    size_t scanFrom = 0;
+    if (!text.empty() && text[0] == TEXT('"')) {
+        size_t close = text.find(TEXT('"'), 1);
+        scanFrom = close == ShortcutString::npos ? text.size() : close + 1;
+    }
+    size_t question = ScanQuestionMarks(text, scanFrom).lastOpen;
     if (question != ShortcutString::npos) {
         ShortcutString suffix = text.substr(question + 1);
         if (IsIconSuffix(suffix)) {
@@ -146,5 +158,38 @@ bool ParseShortcut(const std::string& bytes, const std::function<bool(const Shor
     Trim(&read.arguments);
     if (read.target.empty()) return false;
     *parts = read;
+    return true;
+}
+
+bool FormatShortcut(const ShortcutParts& parts, ShortcutString* text) {
+    if (parts.target.empty() || parts.target.find(TEXT('"')) != ShortcutString::npos) return false;
+    if (!Writable(parts.target) || !Writable(parts.arguments) || !Writable(parts.icon)) return false;
+    QuestionMarks arguments = ScanQuestionMarks(parts.arguments, 0);
+    ShortcutString suffix;
+    if (!parts.icon.empty()) {
+        // The icon's "?" must be the last one open, and the icon read as one.
+        if (arguments.endsQuoted || !IsIconSuffix(parts.icon)) return false;
+        if (ScanQuestionMarks(parts.icon, 0).lastOpen != ShortcutString::npos) return false;
+        suffix = TEXT("?");
+        suffix += parts.icon;
+    } else if (arguments.lastOpen != ShortcutString::npos &&
+               IsIconSuffix(parts.arguments.substr(arguments.lastOpen + 1))) {
+        // An empty icon suffix keeps the arguments' own "?" in them.
+        if (arguments.endsQuoted) return false;
+        suffix = TEXT("?");
+    }
+    ShortcutString body = parts.macro ? TEXT(":\"") : TEXT("\"");
+    body += parts.target;
+    body += TEXT('"');
+    if (!parts.arguments.empty()) {
+        body += TEXT(' ');
+        body += parts.arguments;
+    }
+    body += suffix;
+    // The count is that of the units after "#", as the device writes it.
+    std::string count = std::to_string(body.size());
+    text->assign(count.begin(), count.end());
+    *text += TEXT('#');
+    *text += body;
     return true;
 }

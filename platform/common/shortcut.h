@@ -2,8 +2,8 @@
 // arguments", the target quoted when it holds spaces. Real files often carry a wrong, zero or
 // empty length, no length at all, an icon suffix ("?\Windows\icons.dll,-101") or the macro form
 // ("#:name"), and come in UTF-16 as well as 8-bit text, so the text is trusted and the count
-// ignored. Each build reads the file's bytes and starts the target its own way; what a shortcut
-// holds is decided here alone.
+// ignored. Each build reads the file's bytes and starts the target its own way, and the device
+// tool writes the text: what a shortcut holds is decided here alone.
 #pragma once
 
 #include <functional>
@@ -29,3 +29,10 @@ constexpr size_t MAX_SHORTCUT_BYTES = 64 * 1024;
 // can be read.
 bool ParseShortcut(const std::string& bytes, const std::function<bool(const ShortcutString&)>& exists,
                    ShortcutParts* parts);
+
+// The parts in the form the device writes: "count#"target" arguments?icon", the count that of the
+// units after "#". What it writes reads back as the same parts. False when the parts cannot be
+// written so: an empty target or one with a quote, a line end or NUL in a part, blanks around a
+// part, an icon that does not read as one, or arguments that end inside quotes where a "?" must
+// follow them.
+bool FormatShortcut(const ShortcutParts& parts, ShortcutString* text);

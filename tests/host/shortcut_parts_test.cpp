@@ -1,5 +1,5 @@
 // The parts one shortcut text holds, as both builds read them (their starts are in shell_test and
-// the Wine comparison).
+// the Wine comparison), and the text the device tool writes for them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +53,50 @@ TEST(ShortcutParts, NoTargetLeavesTheRecordAsItWas) {
         ShortcutParts parts = {u"kept", u"a", u"i", true};
         EXPECT_FALSE(ParseShortcut(text, Exists, &parts));
         EXPECT_TRUE(parts.target == u"kept" && parts.arguments == u"a" && parts.icon == u"i" && parts.macro);
+    }
+}
+
+TEST(ShortcutParts, WrittenPartsReadBackAsTheyWere) {
+    struct Case {
+        ShortcutParts parts;
+        const char* text;
+    } cases[] = {
+        {{u"\\Windows\\a.exe"}, "16#\"\\Windows\\a.exe\""},
+        {{u"tmail", u"d.txt", u"\\Windows\\tmail.exe,-2", true}, "36#:\"tmail\" d.txt?\\Windows\\tmail.exe,-2"},
+        // Without the empty icon suffix the argument would be read as the icon.
+        {{u"a.exe", u"?\\x.dll,1"}, "18#\"a.exe\" ?\\x.dll,1?"},
+        {{u"\\Program Files\\App\\my app.exe", u"\"q r\" http://x/?a=1"},
+         "51#\"\\Program Files\\App\\my app.exe\" \"q r\" http://x/?a=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::u16string text;
+        ASSERT_TRUE(FormatShortcut(c.parts, &text));
+        EXPECT_EQ(c.text, HostToUtf8(text.c_str()));
+        ShortcutParts reread;
+        ASSERT_TRUE(ParseShortcut(HostToUtf8(text.c_str()), Exists, &reread));
+        EXPECT_TRUE(reread.target == c.parts.target && reread.arguments == c.parts.arguments &&
+                    reread.icon == c.parts.icon && reread.macro == c.parts.macro);
+    }
+}
+
+TEST(ShortcutParts, PartsThatWouldReadBackOtherwiseAreNotWritten) {
+    const ShortcutParts unwritable[] = {
+        {u""},
+        {u"a \"b\".exe"},
+        {u" a.exe"},
+        {u"a.exe", u"one\ntwo"},
+        {u"a.exe", u"x ", u""},
+        {u"a.exe", u"", u"no icon"},
+        {u"a.exe", u"", u"\\a.dll?\\b.dll,1"},
+        {u"a.exe", u"\"open", u"\\a.dll,1"},
+        {u"a.exe", u"?\\x.dll \"open"},
+    };
+    for (const ShortcutParts& parts : unwritable) {
+        SCOPED_TRACE(HostToUtf8((parts.target + u"|" + parts.arguments + u"|" + parts.icon).c_str()));
+        std::u16string text = u"kept";
+        EXPECT_FALSE(FormatShortcut(parts, &text));
+        EXPECT_TRUE(text == u"kept");
     }
 }
 

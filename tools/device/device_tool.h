@@ -22,7 +22,8 @@ struct LayoutCounts {
 std::string DeviceFolder(const std::u16string& cePath, LayoutCounts* counts);
 // Writes a new file; an existing one (whoever made it) is never touched. True when written.
 bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content, bool executable, LayoutCounts* counts);
-// The device's shortcut text form of a target and its arguments (already quoted).
+// The device's shortcut text form of a target and its arguments (already quoted), as UTF-8; empty
+// when a shortcut cannot hold them.
 std::string ShortcutText(const std::string& target, const std::string& arguments);
 
 constexpr char16_t PROGRAMS_FOLDER[] = u"\\Windows\\Start Menu\\Programs";

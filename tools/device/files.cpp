@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device_tool.h"
+#include "platform/common/shortcut.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/internal/write_all.h"
@@ -73,8 +74,9 @@ bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content
 }
 
 std::string ShortcutText(const std::string& target, const std::string& arguments) {
-    std::string command = "\"" + target + "\"";
-    if (!arguments.empty()) command += " " + arguments;
-    // The count is that of the characters after "#", as the device writes it.
-    return std::to_string(HostFromUtf8(command.c_str()).size()) + "#" + command;
+    ShortcutParts parts;
+    parts.target = HostFromUtf8(target.c_str());
+    parts.arguments = HostFromUtf8(arguments.c_str());
+    std::u16string text;
+    return FormatShortcut(parts, &text) ? HostToUtf8(text.c_str()) : std::string();
 }
