@@ -20,6 +20,25 @@ struct LayoutCounts {
 
 // Helpers on CE paths of the device named by TARVEL_DEVICE (found without regard to case).
 std::string DeviceFolder(const std::u16string& cePath, LayoutCounts* counts);
+// How WriteWholeFile puts a file in place.
+struct WholeFile {
+    bool executable = false;
+    bool replace = true;   // over an existing file; else only where none is (EEXIST)
+    bool durable = false;  // its folder synced too, so that the new name outlasts a power cut
+};
+// Writes a host file whole or not at all: a temporary beside it, every write and the close
+// checked, synced, then renamed into place. 0, or the errno of the failure, which leaves the old
+// file (if any) as it was and no temporary.
+int WriteWholeFile(const std::string& path, const std::string& content, const WholeFile& how);
+// The temporary that WriteWholeFile writes first.
+std::string TemporaryOf(const std::string& path);
+// Renames a file or folder, failing with EEXIST rather than replace what is at `to`. 0 or an errno.
+int MoveNoReplace(const std::string& from, const std::string& to);
+// A regular host file of at most `limit` bytes, read without blocking: 0, or ENOENT, EINVAL (not
+// a regular file), EFBIG (over the limit) or another errno, and then `content` is empty.
+int ReadRegularFile(const std::string& path, size_t limit, std::string* content);
+// Makes the entries of a host folder durable. 0 or an errno.
+int SyncFolder(const std::string& folder);
 // Writes a new file; an existing one (whoever made it) is never touched. True when written.
 bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content, bool executable, LayoutCounts* counts);
 // The device's shortcut text form of a target and its arguments (already quoted), as UTF-8; empty
@@ -37,15 +56,29 @@ struct CategoryTitles {
     std::u16string title[CATEGORY_COUNT];
 };
 
+// The titles the folders were last laid out under, one a line; its absence marks a new device.
+constexpr char16_t TITLES_RECORD[] = u"\\Windows\\Start Menu\\Programs\\tarvel-folders.txt";
+// What a run that moves the folders is doing, while it does it (folder_moves.cpp).
+constexpr char16_t FOLDER_JOURNAL[] = u"\\Windows\\Start Menu\\Programs\\tarvel-folders.journal";
+
 // A device without a Language value takes the one of our language files that serves the user's
 // locale (LC_ALL, LC_MESSAGES, LANG).
 void ChooseDeviceLanguage();
 // The titles that the device's Language value gives, as the programs read them.
 CategoryTitles LanguageTitles();
-// Brings the category folders from the titles they were laid out under to these (a title that
-// cannot name a folder is replaced by the old one) and drops the caches of the categories that
-// changed. True when the device had never been laid out.
-bool BringFoldersTo(CategoryTitles* titles, LayoutCounts* counts);
+// Finishes the moves of a run that was stopped midway, then brings the category folders from the
+// titles they were laid out under to these (a title that cannot name a folder is replaced by the
+// old one) and drops the caches of the categories that changed. `titles` becomes the ones the
+// folders are under; false when they are between two layouts (a move failed: the next run goes on
+// with it), and then nothing may be laid into them. firstLayout: the device had never been laid out.
+bool BringFoldersTo(CategoryTitles* titles, bool* firstLayout, LayoutCounts* counts);
+// The journaled moves (folder_moves.cpp). False when a journal's moves could not be finished.
+bool FinishInterruptedMoves(LayoutCounts* counts);
+// From `laidOut` to `titles`; when the journal cannot be written nothing moves and `titles`
+// becomes `laidOut`. False when the folders are left between the two.
+bool MoveCategoryFolders(const CategoryTitles& laidOut, CategoryTitles* titles, LayoutCounts* counts);
+// The record, written whole and durable when it changes; false (said on stderr) when it cannot be.
+bool WriteTitlesRecord(const CategoryTitles& titles, LayoutCounts* counts);
 // CE path of a category's folder.
 std::u16string CategoryFolder(const CategoryTitles& titles, int category);
 // The category of one of the default titles; Applications for any other name.
@@ -53,8 +86,9 @@ int DefaultCategory(const std::string& folder);
 // The launcher scans the folder again at its next opening.
 void DropCategoryCache(int category);
 
-// The folders, programs, skins, language files, and on a new device the sample shortcuts.
-void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts);
+// The folders, programs, skins, language files, and on a new device the sample shortcuts. False
+// when the category folders were left between two layouts.
+bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts);
 struct DesktopApp;
 // The shortcut text the import writes for an application; empty when a shortcut cannot hold its
 // command (a line break in it, a quote in the program's path).

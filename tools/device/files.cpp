@@ -11,7 +11,6 @@
 #include "platform/common/shortcut.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
-#include "platform/host/internal/write_all.h"
 
 namespace {
 
@@ -42,25 +41,97 @@ std::string DeviceFolder(const std::u16string& cePath, LayoutCounts* counts) {
     return host;
 }
 
+std::string TemporaryOf(const std::string& path) { return path + ".tarvel-new"; }
+
+int SyncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+int MoveNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a file is linked, then unlinked; a folder renamed after a look.
+    struct stat info;
+    if (lstat(from.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) {
+        if (link(from.c_str(), to.c_str()) != 0) return errno;
+        return unlink(from.c_str()) == 0 ? 0 : errno;
+    }
+    if (Exists(to)) return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int ReadRegularFile(const std::string& path, size_t limit, std::string* content) {
+    content->clear();
+    // Without blocking, so that a FIFO in a file's place holds nothing up.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    struct stat info;
+    int error = fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : static_cast<size_t>(info.st_size) > limit ? EFBIG : 0;
+    char buffer[8192];
+    while (error == 0) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        content->append(buffer, static_cast<size_t>(got));
+        if (content->size() > limit) error = EFBIG;
+    }
+    close(fd);
+    if (error != 0) content->clear();
+    return error;
+}
+
+int WriteWholeFile(const std::string& path, const std::string& content, const WholeFile& how) {
+    std::string temporary = TemporaryOf(path);
+    // A temporary left by a run that was killed is ours to replace: one run at a time holds the lock.
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, how.executable ? 0755 : 0644);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (size_t done = 0; done < content.size() && error == 0;) {
+        ssize_t wrote = write(fd, content.data() + done, content.size() - done);
+        if (wrote > 0) {
+            done += static_cast<size_t>(wrote);
+        } else if (wrote == 0) {
+            error = EIO;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) {
+        if (how.replace)
+            error = rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+        else
+            error = MoveNoReplace(temporary, path);
+    }
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    return how.durable ? SyncFolder(path.substr(0, path.rfind('/'))) : 0;
+}
+
 bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content, bool executable, LayoutCounts* counts) {
     std::u16string folder = cePath.substr(0, cePath.rfind(u'\\'));
     if (!folder.empty()) DeviceFolder(folder, counts);
     std::string path;
     if (!HostMapDevicePath(cePath.c_str(), &path)) return false;
     if (Exists(path)) {
+        unlink(TemporaryOf(path).c_str());  // one a killed run left
         ++counts->kept;
         return false;
     }
-    // Written beside it and linked into place, which fails rather than replace a file that
-    // appeared meanwhile; a half-written file is never seen under the final name.
-    std::string temporary = path + ".tarvel-new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0644);
-    bool ok = fd >= 0 && HostWriteAll(fd, content.data(), content.size()) && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-    ok = ok && link(temporary.c_str(), path.c_str()) == 0;
-    int error = errno;
-    unlink(temporary.c_str());
-    if (!ok) {
+    // Moved into place only where nothing is, so that a file that appeared meanwhile is kept; a
+    // half-written file is never seen under the final name.
+    int error = WriteWholeFile(path, content, {.executable = executable, .replace = false});
+    if (error != 0) {
         if (error == EEXIST) {
             ++counts->kept;
         } else {

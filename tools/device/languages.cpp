@@ -27,13 +27,12 @@ const char* const CATEGORY_FOLDERS[CATEGORY_COUNT] = {"Office Mobile", "Multimed
 
 namespace {
 
-// The titles the folders were last laid out under, one a line; its absence marks a new device.
-const char16_t* const TITLES_RECORD = u"\\Windows\\Start Menu\\Programs\\tarvel-folders.txt";
 const char16_t* const CACHE_FILES[CATEGORY_COUNT] = {u"sOffice.dat", u"sMedia.dat", u"sApps.dat", u"sConn.dat",
                                                      u"sSys.dat"};
 const char16_t* const DEFAULT_LANGUAGE = u"english";
 const char* const LOCALE_VARIABLES[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 const char LOCALES_KEY[] = "locales=";
+constexpr size_t RECORD_LIMIT = 64 * 1024;
 
 std::string HostPath(const std::u16string& cePath) {
     std::string host;
@@ -48,35 +47,9 @@ std::string ReadWhole(const std::string& path, bool* found = nullptr) {
     return bytes;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool Exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-bool IsFile(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// A rename that fails rather than replace what is at `to`.
-bool MoveNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a file is linked, then unlinked; a folder renamed after a look.
-    if (!IsFolder(from)) {
-        if (link(from.c_str(), to.c_str()) != 0) return false;
-        return unlink(from.c_str()) == 0;
-    }
-    if (Exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 // "de_DE.UTF-8@euro" is "de_DE"; "C" and "POSIX" name no language.
@@ -151,10 +124,13 @@ bool UsableFolderName(const std::u16string& title) {
 }
 
 bool ReadRecord(CategoryTitles* titles) {
-    bool found = false;
-    std::string content = ReadWhole(HostPath(TITLES_RECORD), &found);
+    std::string content;
+    int error = ReadRegularFile(HostPath(TITLES_RECORD), RECORD_LIMIT, &content);
     for (int i = 0; i < CATEGORY_COUNT; ++i) titles->title[i] = HostFromUtf8(CATEGORY_FOLDERS[i]);
-    if (!found) return false;
+    if (error == ENOENT) return false;
+    if (error != 0)
+        fprintf(stderr, "tarvel-device: %s cannot be read (%s); the folders are taken as laid out under the default titles\n",
+                HostPath(TITLES_RECORD).c_str(), strerror(error));
     std::istringstream lines(content);
     std::string line;
     for (int i = 0; i < CATEGORY_COUNT && std::getline(lines, line); ++i) {
@@ -162,100 +138,6 @@ bool ReadRecord(CategoryTitles* titles) {
         if (UsableFolderName(title)) titles->title[i] = title;
     }
     return true;
-}
-
-void WriteRecord(const CategoryTitles& titles, LayoutCounts* counts) {
-    std::string content;
-    for (const std::u16string& title : titles.title) content += HostToUtf8(title.c_str()) + "\n";
-    std::string path = HostPath(TITLES_RECORD);
-    if (ReadWhole(path) == content) return;
-    std::string temporary = path + ".tarvel-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out.good()) {
-            fprintf(stderr, "tarvel-device: cannot write %s\n", path.c_str());
-            ++counts->failed;
-            return;
-        }
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        fprintf(stderr, "tarvel-device: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        unlink(temporary.c_str());
-        ++counts->failed;
-    }
-}
-
-bool SameContent(const std::string& a, const std::string& b) {
-    bool foundA = false, foundB = false;
-    std::string left = ReadWhole(a, &foundA);
-    return foundA && left == ReadWhole(b, &foundB) && foundB;
-}
-
-// Moves into the new folder every entry it lacks; an entry it holds already stays where it is,
-// unless both are the same file's copies. The old folder goes once it is empty. True when the new
-// folder received anything.
-bool MergeFolder(const std::string& from, const std::u16string& toCe, LayoutCounts* counts) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(from.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    bool received = false;
-    int left = 0;
-    for (const std::string& name : names) {
-        std::string source = from + "/" + name;
-        std::string target = HostPath(toCe + u"\\" + HostFromUtf8(name.c_str()));
-        if (Exists(target)) {
-            if (IsFile(source) && IsFile(target) && SameContent(source, target) && unlink(source.c_str()) == 0) continue;
-            ++left;
-        } else if (MoveNoReplace(source, target)) {
-            received = true;
-            ++counts->updated;
-        } else {
-            fprintf(stderr, "tarvel-device: cannot move %s: %s\n", source.c_str(), strerror(errno));
-            ++counts->failed;
-            ++left;
-        }
-    }
-    if (left > 0)
-        fprintf(stderr, "tarvel-device: kept %s: %d of its files are also in the new folder, different\n", from.c_str(),
-                left);
-    else
-        rmdir(from.c_str());
-    return received;
-}
-
-// Brings one category's folder from its old title to the new; true when the folder's content changed.
-bool BringFolder(const std::u16string& oldTitle, const std::u16string& newTitle, LayoutCounts* counts) {
-    std::u16string oldCe = std::u16string(PROGRAMS_FOLDER) + u"\\" + oldTitle;
-    std::u16string newCe = std::u16string(PROGRAMS_FOLDER) + u"\\" + newTitle;
-    std::string oldHost = HostPath(oldCe), newHost = HostPath(newCe);
-    if (oldTitle == newTitle || !IsFolder(oldHost)) {
-        DeviceFolder(newCe, counts);
-        return false;
-    }
-    if (oldHost == newHost) {  // the titles differ only in case: the folder takes the new one's
-        std::string renamed = oldHost.substr(0, oldHost.rfind('/') + 1) + HostToUtf8(newTitle.c_str());
-        if (rename(oldHost.c_str(), renamed.c_str()) == 0) ++counts->updated;
-        return false;
-    }
-    if (!IsFolder(newHost)) {
-        DeviceFolder(std::u16string(PROGRAMS_FOLDER), counts);
-        if (MoveNoReplace(oldHost, newHost)) {
-            ++counts->updated;
-            return true;
-        }
-        if (!IsFolder(newHost)) {
-            fprintf(stderr, "tarvel-device: cannot rename %s: %s\n", oldHost.c_str(), strerror(errno));
-            ++counts->failed;
-            return false;
-        }
-    }
-    return MergeFolder(oldHost, newCe, counts);
 }
 
 }  // namespace
@@ -287,9 +169,11 @@ CategoryTitles LanguageTitles() {
     return result;
 }
 
-bool BringFoldersTo(CategoryTitles* titles, LayoutCounts* counts) {
+bool BringFoldersTo(CategoryTitles* titles, bool* firstLayout, LayoutCounts* counts) {
+    // The moves a stopped run began come first: the record says where the folders are after them.
+    if (!FinishInterruptedMoves(counts)) return false;
     CategoryTitles laidOut;
-    bool known = ReadRecord(&laidOut);
+    *firstLayout = !ReadRecord(&laidOut);
     for (int i = 0; i < CATEGORY_COUNT; ++i) {
         // A title that cannot name a folder leaves that category's folder as it was.
         if (!UsableFolderName(titles->title[i])) {
@@ -298,23 +182,7 @@ bool BringFoldersTo(CategoryTitles* titles, LayoutCounts* counts) {
             titles->title[i] = laidOut.title[i];
         }
     }
-    // A folder whose title another category takes now is moved aside first, so that titles that
-    // change places never mix two categories' shortcuts.
-    CategoryTitles from = laidOut;
-    for (int i = 0; i < CATEGORY_COUNT; ++i) {
-        std::string host = HostPath(CategoryFolder(laidOut, i));
-        if (laidOut.title[i] == titles->title[i] || !IsFolder(host)) continue;
-        bool taken = false;
-        for (int j = 0; j < CATEGORY_COUNT; ++j) taken = taken || (j != i && HostPath(CategoryFolder(*titles, j)) == host);
-        std::u16string aside = laidOut.title[i] + u" (moving)";
-        if (taken && MoveNoReplace(host, HostPath(std::u16string(PROGRAMS_FOLDER) + u"\\" + aside))) from.title[i] = aside;
-    }
-    for (int i = 0; i < CATEGORY_COUNT; ++i) {
-        bool changed = BringFolder(from.title[i], titles->title[i], counts);
-        if (changed || laidOut.title[i] != titles->title[i]) DropCategoryCache(i);
-    }
-    WriteRecord(*titles, counts);
-    return !known;
+    return MoveCategoryFolders(laidOut, titles, counts);
 }
 
 std::u16string CategoryFolder(const CategoryTitles& titles, int category) {

@@ -164,7 +164,7 @@ void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
 
 }  // namespace
 
-void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts) {
+bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts) {
     DeviceFolder(PROGRAM_FOLDER, counts);
     DeviceFolder(SAMPLES_FOLDER, counts);
     for (const InstalledLink& link : INSTALLED_LINKS) {
@@ -179,7 +179,8 @@ void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
     InstallAssets(toolFolder, counts);
     ChooseDeviceLanguage();
     *titles = LanguageTitles();
-    bool firstLayout = BringFoldersTo(titles, counts);
+    bool firstLayout = false;
+    bool foldersPlaced = BringFoldersTo(titles, &firstLayout, counts);
 
     WriteNewDeviceFile(u"\\Windows\\cprog.exe", PHONE_SCRIPT, true, counts);
     WriteNewDeviceFile(std::u16string(SAMPLES_FOLDER) + u"\\icon.sh", SAMPLE_SCRIPT, true, counts);
@@ -189,7 +190,7 @@ void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
             WriteNewDeviceFile(Wide(target), SAMPLE_SCRIPT, true, counts);
     }
     // The sample shortcuts only once: one the user deleted stays deleted.
-    if (!firstLayout) return;
+    if (!foldersPlaced || !firstLayout) return foldersPlaced;
     for (const Sample& sample : SAMPLES) {
         std::u16string shortcut = CategoryFolder(*titles, sample.category) + u"\\" + Wide(sample.name) + u".lnk";
         if (WriteNewDeviceFile(shortcut, ShortcutText(sample.target, sample.arguments), false, counts))
@@ -200,4 +201,5 @@ void LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
         std::u16string shortcut = CategoryFolder(*titles, category) + u"\\icon.lnk";
         WriteNewDeviceFile(shortcut, ShortcutText("\\Program Files\\Samples\\icon.sh", ""), false, counts);
     }
+    return true;
 }
