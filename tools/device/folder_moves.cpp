@@ -373,6 +373,7 @@ bool MoveCategoryFolders(const CategoryTitles& laidOut, CategoryTitles* titles, 
     bool ok = true;
     if (moves && !WriteJournal(journal, counts)) {
         // Nothing moved: the folders stay under their old titles, and the run lays into those.
+        fprintf(stderr, "tarvel-device: no folder was moved; a later run makes the switch\n");
         *titles = laidOut;
         moves = false;
     }
