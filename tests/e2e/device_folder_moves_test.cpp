@@ -327,4 +327,44 @@ TEST(DeviceFolderMoves, FoldersAnOlderToolLeftSetAsideAreBroughtWhereTheyBelong)
     }
 }
 
+TEST(DeviceFolderMoves, AJournalAStoppedRunLeftIsFinishedFirst) {
+    struct Case {
+        const char* journal;
+        const char* officeAside;  // where Office's and Multimedia's folders are when the run starts
+        const char* multimediaAside;
+        Titles titles;  // the language's, and the folders' afterwards
+        const char* said;  // on standard error, "" for nothing
+    };
+    const Case cases[] = {
+        // Stopped in its second phase, both folders under names only the journal knows ("%25" is
+        // a "%" of the name).
+        {"tarvel-device folder journal 1\nphase\tbring\n"
+         "category\t0\tOffice Mobile\tOffice Mobile (moving 2)\tMultimedia\n"
+         "category\t1\tMultimedia\tMultimedia 100%25 (moving)\tOffice Mobile\n"
+         "category\t2\tApplications\t\tApplications\n"
+         "category\t3\tConnections\t\tConnections\n"
+         "category\t4\tSystem Tools\t\tSystem Tools\nend\n",
+         "Office Mobile (moving 2)", "Multimedia 100% (moving)", SWAPPED, ""},
+        // Not a journal of this tool: said, removed, and the folders taken as they are.
+        {"tarvel-device folder journal 1\nphase\tbring\ncategory\t0\tOffice Mobile\n", "Office Mobile", "Multimedia",
+         ENGLISH, "not a journal of this tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.officeAside);
+        SwapDevice swap;
+        WriteLanguage(swap.device, c.titles);
+        fs::path programs = swap.device.Path(PROGRAMS);
+        fs::rename(programs / "Office Mobile", programs / c.officeAside);
+        fs::rename(programs / "Multimedia", programs / c.multimediaAside);
+        swap.device.WriteFile(PROGRAMS + "tarvel-folders.journal", c.journal);
+        ToolRun run = RunTool(swap.device, "tarvel-device", {swap.device.root()}, {"LC_ALL=", "LC_MESSAGES=", "LANG=C"});
+        EXPECT_EQ(0, run.code) << run.err;
+        if (c.said[0] == 0)
+            EXPECT_EQ("", run.err);
+        else
+            EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
+        swap.ExpectLaidOutUnder(c.titles);
+    }
+}
+
 }  // namespace
