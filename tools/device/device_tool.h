@@ -34,9 +34,6 @@ int WriteWholeFile(const std::string& path, const std::string& content, const Wh
 std::string TemporaryOf(const std::string& path);
 // Renames a file or folder, failing with EEXIST rather than replace what is at `to`. 0 or an errno.
 int MoveNoReplace(const std::string& from, const std::string& to);
-// A regular host file of at most `limit` bytes, read without blocking: 0, or ENOENT, EINVAL (not
-// a regular file), EFBIG (over the limit) or another errno, and then `content` is empty.
-int ReadRegularFile(const std::string& path, size_t limit, std::string* content);
 // Makes the entries of a host folder durable. 0 or an errno.
 int SyncFolder(const std::string& folder);
 // Writes a new file; an existing one (whoever made it) is never touched. True when written.

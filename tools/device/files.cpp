@@ -65,27 +65,6 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int ReadRegularFile(const std::string& path, size_t limit, std::string* content) {
-    content->clear();
-    // Without blocking, so that a FIFO in a file's place holds nothing up.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno;
-    struct stat info;
-    int error = fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : static_cast<size_t>(info.st_size) > limit ? EFBIG : 0;
-    char buffer[8192];
-    while (error == 0) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error = errno;
-        if (got <= 0) break;
-        content->append(buffer, static_cast<size_t>(got));
-        if (content->size() > limit) error = EFBIG;
-    }
-    close(fd);
-    if (error != 0) content->clear();
-    return error;
-}
-
 int WriteWholeFile(const std::string& path, const std::string& content, const WholeFile& how) {
     std::string temporary = TemporaryOf(path);
     // A temporary left by a run that was killed is ours to replace: one run at a time holds the lock.

@@ -37,8 +37,6 @@ namespace {
 
 const char JOURNAL_HEADER[] = "tarvel-device folder journal 1";
 const char16_t ASIDE_SUFFIX[] = u" (moving)";
-constexpr size_t JOURNAL_LIMIT = 64 * 1024;
-constexpr size_t COMPARED_LIMIT = 1024 * 1024;  // larger files of one name are kept both
 
 // One category's move: from the title it was laid out under, by way of an aside when another
 // category takes that title, to its new title.
@@ -188,8 +186,9 @@ bool RemoveJournal(LayoutCounts* counts) {
 
 bool SameContent(const std::string& a, const std::string& b) {
     std::string left, right;
-    return ReadRegularFile(a, COMPARED_LIMIT, &left) == 0 && ReadRegularFile(b, COMPARED_LIMIT, &right) == 0 &&
-           left == right;
+    // Larger files of one name are kept both.
+    return HostReadRegularFile(a, DEVICE_TOOL_READ_LIMIT, &left) == HostFileCheck::OPENED &&
+           HostReadRegularFile(b, DEVICE_TOOL_READ_LIMIT, &right) == HostFileCheck::OPENED && left == right;
 }
 
 // Moves into the new folder every entry it lacks; an entry it holds already stays where it is,
@@ -295,7 +294,8 @@ std::u16string AsideName(const std::u16string& title, const CategoryTitles& from
         if (n > 1) name.insert(name.size() - 1, u" " + HostFromUtf8(std::to_string(n).c_str()));
         std::string host = EntryHost(name);
         bool free = !Exists(host);
-        for (int i = 0; i < CATEGORY_COUNT; ++i) free = free && host != EntryHost(from.title[i]) && host != EntryHost(to.title[i]);
+        for (int i = 0; i < CATEGORY_COUNT; ++i)
+            free = free && host != EntryHost(from.title[i]) && host != EntryHost(to.title[i]);
         if (free) return name;
     }
 }
@@ -325,7 +325,7 @@ bool WriteTitlesRecord(const CategoryTitles& titles, LayoutCounts* counts) {
     std::string content;
     for (const std::u16string& title : titles.title) content += HostToUtf8(title.c_str()) + "\n";
     std::string path = HostPath(TITLES_RECORD), old;
-    if (ReadRegularFile(path, JOURNAL_LIMIT, &old) == 0 && old == content) return true;
+    if (HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &old) == HostFileCheck::OPENED && old == content) return true;
     int error = WriteWholeFile(path, content, {.durable = true});
     if (error == 0) return true;
     fprintf(stderr, "tarvel-device: cannot write %s: %s\n", path.c_str(), strerror(error));
@@ -335,13 +335,14 @@ bool WriteTitlesRecord(const CategoryTitles& titles, LayoutCounts* counts) {
 
 bool FinishInterruptedMoves(LayoutCounts* counts) {
     std::string path = HostPath(FOLDER_JOURNAL), text;
-    int error = ReadRegularFile(path, JOURNAL_LIMIT, &text);
-    if (error == ENOENT) return true;
+    HostFileCheck check = HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &text);
+    if (check == HostFileCheck::MISSING) return true;
     FolderJournal journal;
-    if (error != 0 || !ParseJournal(text, &journal)) {
+    if (check != HostFileCheck::OPENED || !ParseJournal(text, &journal)) {
         // Never a half file (it is written whole), so one that cannot be read is not ours.
         fprintf(stderr, "tarvel-device: %s cannot be read (%s); removed, the folders are taken as they are\n",
-                path.c_str(), error != 0 ? strerror(error) : "not a journal of this tool");
+                path.c_str(),
+                check == HostFileCheck::OPENED ? "not a journal of this tool" : "not a readable regular file of at most 64 KiB");
         return RemoveJournal(counts);
     }
     return CarryOutJournal(journal, counts);

@@ -32,7 +32,6 @@ const char16_t* const CACHE_FILES[CATEGORY_COUNT] = {u"sOffice.dat", u"sMedia.da
 const char16_t* const DEFAULT_LANGUAGE = u"english";
 const char* const LOCALE_VARIABLES[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 const char LOCALES_KEY[] = "locales=";
-constexpr size_t RECORD_LIMIT = 64 * 1024;
 
 std::string HostPath(const std::u16string& cePath) {
     std::string host;
@@ -125,12 +124,14 @@ bool UsableFolderName(const std::u16string& title) {
 
 bool ReadRecord(CategoryTitles* titles) {
     std::string content;
-    int error = ReadRegularFile(HostPath(TITLES_RECORD), RECORD_LIMIT, &content);
+    HostFileCheck check = HostReadRegularFile(HostPath(TITLES_RECORD), DEVICE_TOOL_READ_LIMIT, &content);
     for (int i = 0; i < CATEGORY_COUNT; ++i) titles->title[i] = HostFromUtf8(CATEGORY_FOLDERS[i]);
-    if (error == ENOENT) return false;
-    if (error != 0)
-        fprintf(stderr, "tarvel-device: %s cannot be read (%s); the folders are taken as laid out under the default titles\n",
-                HostPath(TITLES_RECORD).c_str(), strerror(error));
+    if (check == HostFileCheck::MISSING) return false;
+    if (check != HostFileCheck::OPENED) {
+        fprintf(stderr, "tarvel-device: %s is not a readable regular file of at most 64 KiB; taken as missing\n",
+                HostPath(TITLES_RECORD).c_str());
+        return false;
+    }
     std::istringstream lines(content);
     std::string line;
     for (int i = 0; i < CATEGORY_COUNT && std::getline(lines, line); ++i) {
