@@ -46,6 +46,10 @@ const LanguageString LANGUAGE_STRINGS[] = {
     {TEXT("settings.morelanguages"), TEXT("download more languages..."), &AppSettings::moreLanguagesEntry},
 };
 
+// Rows 1 to 5 of the table are the categories' titles, in category order.
+const int FIRST_TITLE_ROW = 1;
+const int CATEGORY_TITLES = 5;
+
 // The file's first bytes as text (DecodeLanguageText).
 void ReadLanguageText(const WCHAR* path, WCHAR* text) {
     char bytes[LANGUAGE_FILE_LIMIT];
@@ -122,4 +126,9 @@ void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath) {
     for (size_t i = 0; i < LANGUAGE_FILE_LIMIT + 1; ++i) {
         if (text[i] == 13 || text[i] == 10) text[i] = 0;
     }
+}
+
+const WCHAR* DefaultCategoryTitle(int category) {
+    if (category < 0 || category >= CATEGORY_TITLES) category = 0;
+    return LANGUAGE_STRINGS[FIRST_TITLE_ROW + category].defaultText;
 }

@@ -60,3 +60,15 @@ void DecodeLanguageText(const char* bytes, size_t count, WCHAR* text);
 // The language file's part of LoadAppSettings: its text and its strings (the device tool
 // names the category folders with them).
 void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath);
+
+// Longest folder name a title gives: the Start-menu path, the name and a shortcut's file name
+// must fit in MAX_PATH together.
+#define CATEGORY_FOLDER_LIMIT 100
+// The English title of category 0..4, the folder name of any title that gives none.
+const WCHAR* DefaultCategoryTitle(int category);
+// The Start-menu folder that shows category's title: the characters a file name cannot hold
+// (< > : " / \ | ? * and controls) as their full-width forms (controls as their pictures), a
+// trailing dot or space dropped; an empty or reserved result (CON, NUL, COM1, ...), or one over
+// CATEGORY_FOLDER_LIMIT, is the default title's folder. The device tool and the launcher agree
+// through this one rule.
+void CategoryFolderName(WCHAR (&folder)[CATEGORY_FOLDER_LIMIT + 1], const WCHAR* title, int category);

@@ -303,6 +303,33 @@ TEST(DeviceLanguage, LanguageFilesInTheEncodingsEditorsSaveNameTheFoldersAndTheP
     }
 }
 
+TEST(DeviceLanguage, AnyTitleGivesAPageOfItsShortcuts) {
+    TempDevice device;
+    ASSERT_EQ(0, LayOut(device));
+    device.WriteFile(PROGRAM_FOLDER + "mine.lng", "office=Audio/Video: 1?\r\nsystem=con\r\n");
+    SetLanguage(device, "mine");
+    ASSERT_EQ(0, LayOut(device));
+    const std::string office = "Audio\xEF\xBC\x8FVideo\xEF\xBC\x9A 1\xEF\xBC\x9F";
+    EXPECT_TRUE(fs::is_directory(device.Path(PROGRAMS + office)));
+    EXPECT_FALSE(fs::exists(device.Path(PROGRAMS + "Office Mobile")));
+    // A reserved name keeps the English folder.
+    EXPECT_TRUE(fs::is_directory(device.Path(PROGRAMS + "System Tools")));
+    for (auto [category, folder] : {std::pair{&CATEGORIES[0], office}, std::pair{&CATEGORIES[4], std::string("System Tools")}}) {
+        std::vector<std::string> page = Page(device, *category);
+        EXPECT_FALSE(page.empty()) << folder;
+        for (const std::string& row : page) {
+            std::string prefix = std::string("\\Windows\\Start Menu\\Programs\\") + folder + "\\";
+            size_t at = row.find(" -> ");
+            ASSERT_NE(std::string::npos, at);
+            std::string target = row.substr(at + 4);
+            ASSERT_EQ(0u, target.find(prefix)) << row;
+            std::string file = target.substr(1);
+            std::replace(file.begin(), file.end(), '\\', '/');
+            EXPECT_TRUE(fs::is_regular_file(device.Path(file))) << row;
+        }
+    }
+}
+
 TEST(DeviceLanguage, SamplesComeOnceAndEveryFolderTheToolChangesIsScannedAfresh) {
     TempDevice device;
     ASSERT_EQ(0, LayOut(device));

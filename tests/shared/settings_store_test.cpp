@@ -270,3 +270,40 @@ TEST(SettingsStore, WriteRegistryStringStoresTheTerminator) {
 }
 
 }  // namespace
+
+TEST(SettingsStore, EveryTitleNamesAFolder) {
+    struct Case {
+        const char16_t* title;
+        int category;
+        const char16_t* folder;
+    };
+    const std::u16string longest(CATEGORY_FOLDER_LIMIT, u'x');
+    const std::u16string tooLong(CATEGORY_FOLDER_LIMIT + 1, u'x');
+    const Case cases[] = {
+        {u"Büro", 0, u"Büro"},
+        {u"Audio/Video", 1, u"Audio\uFF0FVideo"},
+        {u"<a>:\"b\"\\c|d?e*", 2, u"\uFF1Ca\uFF1E\uFF1A\uFF02b\uFF02\uFF3Cc\uFF5Cd\uFF1Fe\uFF0A"},
+        {u"Tab\there", 3, u"Tab\u2409here"},
+        {u"Tools. . ", 4, u"Tools"},
+        {u"...", 4, u"System Tools"},
+        {u"", 2, u"Applications"},
+        {u"   ", 0, u"Office Mobile"},
+        {u"nul", 1, u"Multimedia"},
+        {u"Com1.txt", 3, u"Connections"},
+        {u"LPT9 ", 4, u"System Tools"},
+        {u"COM10", 4, u"COM10"},
+        {u"Console", 0, u"Console"},
+        {longest.c_str(), 2, longest.c_str()},
+        {tooLong.c_str(), 2, u"Applications"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
+        WCHAR folder[CATEGORY_FOLDER_LIMIT + 1];
+        CategoryFolderName(folder, c.title, c.category);
+        EXPECT_EQ(std::u16string(c.folder), std::u16string(folder));
+        // The rule is its own fixed point: a record of folder names reads back as it was written.
+        WCHAR again[CATEGORY_FOLDER_LIMIT + 1];
+        CategoryFolderName(again, folder, c.category);
+        EXPECT_EQ(std::u16string(folder), std::u16string(again));
+    }
+}

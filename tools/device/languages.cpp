@@ -112,14 +112,11 @@ std::u16string LanguageForLocale(const std::string& locale) {
     return sameLanguage;
 }
 
-// A title the launcher can scan as a folder of the Start menu.
-bool UsableFolderName(const std::u16string& title) {
-    if (title.empty() || title == u"." || title == u".." || title.size() > 100) return false;
-    for (char16_t c : title)
-        if (c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-            c == u'>' || c == u'|')
-            return false;
-    return title.back() != u' ' && title.back() != u'.';
+// The folder the launcher scans for a title (the same rule as the launcher's).
+std::u16string FolderOfTitle(const std::u16string& title, int category) {
+    WCHAR folder[CATEGORY_FOLDER_LIMIT + 1];
+    CategoryFolderName(folder, title.c_str(), category);
+    return folder;
 }
 
 bool ReadRecord(CategoryTitles* titles) {
@@ -135,8 +132,7 @@ bool ReadRecord(CategoryTitles* titles) {
     std::istringstream lines(content);
     std::string line;
     for (int i = 0; i < CATEGORY_COUNT && std::getline(lines, line); ++i) {
-        std::u16string title = HostFromUtf8(line.c_str());
-        if (UsableFolderName(title)) titles->title[i] = title;
+        titles->title[i] = FolderOfTitle(HostFromUtf8(line.c_str()), i);
     }
     return true;
 }
@@ -175,14 +171,7 @@ bool BringFoldersTo(CategoryTitles* titles, bool* firstLayout, LayoutCounts* cou
     if (!FinishInterruptedMoves(counts)) return false;
     CategoryTitles laidOut;
     *firstLayout = !ReadRecord(&laidOut);
-    for (int i = 0; i < CATEGORY_COUNT; ++i) {
-        // A title that cannot name a folder leaves that category's folder as it was.
-        if (!UsableFolderName(titles->title[i])) {
-            fprintf(stderr, "tarvel-device: the language's title \"%s\" cannot name a folder; kept \"%s\"\n",
-                    HostToUtf8(titles->title[i].c_str()).c_str(), HostToUtf8(laidOut.title[i].c_str()).c_str());
-            titles->title[i] = laidOut.title[i];
-        }
-    }
+    for (int i = 0; i < CATEGORY_COUNT; ++i) titles->title[i] = FolderOfTitle(titles->title[i], i);
     return MoveCategoryFolders(laidOut, titles, counts);
 }
 
