@@ -5,21 +5,26 @@
 
 namespace {
 
-// Each category's loader is the common folder scan bound to the category's title string.
+// Each category's loader is the common folder scan of the folder its title names.
+LONG ScanCategoryFolder(const WCHAR* title, int category, ItemSink sink) {
+    WCHAR folder[CATEGORY_FOLDER_LIMIT + 1];
+    CategoryFolderName(folder, title, category);
+    return ScanStartMenuFolder(folder, sink);
+}
 LONG LoadOffice(const ShortcutItem*, ItemSink sink, const AppSettings* settings) {
-    return ScanStartMenuFolder(settings->officeTitle, sink);
+    return ScanCategoryFolder(settings->officeTitle, CATEGORY_OFFICE, sink);
 }
 LONG LoadMultimedia(const ShortcutItem*, ItemSink sink, const AppSettings* settings) {
-    return ScanStartMenuFolder(settings->multimediaTitle, sink);
+    return ScanCategoryFolder(settings->multimediaTitle, CATEGORY_MULTIMEDIA, sink);
 }
 LONG LoadApplications(const ShortcutItem*, ItemSink sink, const AppSettings* settings) {
-    return ScanStartMenuFolder(settings->applicationsTitle, sink);
+    return ScanCategoryFolder(settings->applicationsTitle, CATEGORY_APPLICATIONS, sink);
 }
 LONG LoadConnections(const ShortcutItem*, ItemSink sink, const AppSettings* settings) {
-    return ScanStartMenuFolder(settings->connectionsTitle, sink);
+    return ScanCategoryFolder(settings->connectionsTitle, CATEGORY_CONNECTIONS, sink);
 }
 LONG LoadSystem(const ShortcutItem*, ItemSink sink, const AppSettings* settings) {
-    return ScanStartMenuFolder(settings->systemTitle, sink);
+    return ScanCategoryFolder(settings->systemTitle, CATEGORY_SYSTEM, sink);
 }
 
 }  // namespace
