@@ -26,7 +26,7 @@
 #include "Tarvel/shell/message_map.h"
 #include "Tarvel/shell/navigation.h"
 #include "host/testing.h"
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 #include "shared/settings/settings_store.h"
 #include "shared/skin/skin.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/virtual_display.h"
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/host/entry/usage.h"
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/display.h"
-#include "platform/host/internal/input.h"
 #include "platform/host/internal/ipc.h"
+#include "platform/host/internal/presenters.h"
 #include "platform/host/internal/script.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/internal/windowing.h"
@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
         video = nullptr;
     }
     if (!video || !*video) HostChoosePresenter("sdl");
-    HostStartInput();
 
     const char* script = std::getenv("TARVEL_SCRIPT");
     bool scripted = script && *script;

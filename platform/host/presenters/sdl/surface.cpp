@@ -10,7 +10,7 @@
 #  include <emmintrin.h>
 #endif
 
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
 
@@ -176,16 +176,15 @@ void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh,
 
 void Close() { drawn = SurfaceDrawing{}; }
 
-const HostSdlDrawing SURFACE = {"window surface", Open, Draw, Close};
-
-// The surface where the driver has one, else the renderer.
-void Start() { HostSdlUseDrawings({&SURFACE, HostSdlRendererDrawing()}); }
+const HostSdlDrawing SURFACE = {.name = "window surface", .open = Open, .draw = Draw, .close = Close};
 
 }  // namespace
 
 const HostSdlDrawing* HostSdlSurfaceDrawing() { return &SURFACE; }
 
 const HostPresenter* HostSdlSurfacePresenter() {
-    static const HostPresenter table = HostSdlPresenter("sdl", Start);
+    static const HostPresenter table = HostSdlPresenter("sdl");
+    // The surface where the driver has one, else the renderer.
+    HostSdlUseDrawings({&SURFACE, HostSdlRendererDrawing()});
     return &table;
 }

@@ -1,6 +1,6 @@
 // What the SDL backends share: one SDL window showing the device screen, zoomed by a whole factor
 // on a large desktop and full screen on a handheld, its events, its wait and its cursors
-// (presenter_sdl.cpp). A backend adds only how the composed screen is drawn into the window.
+// (sdl_window.cpp). A backend adds only how the composed screen is drawn into the window.
 #pragma once
 
 #include <SDL.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/presenters/presenters.h"
 
 // Where the device screen sits in the window: a whole zoom factor, and an offset in full screen.
 struct HostSdlPlacement {
@@ -30,10 +30,10 @@ struct HostSdlDrawing {
     void (*close)();
 };
 
-// A backend's table: the shared SDL window under the backend's name; its start calls
+// A backend's table: the shared SDL window under the backend's name. When it is chosen it calls
 // HostSdlUseDrawings with its ways of drawing, the first that can draw on the driver in use
 // drawing (none: the program says why and exits with 1).
-HostPresenter HostSdlPresenter(const char* name, void (*start)());
+HostPresenter HostSdlPresenter(const char* name);
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings);
 // The ways: into the window's surface (fast, but not on every driver: none under Wayland without
 // OpenGL), and through an SDL renderer with a streaming texture.
