@@ -130,7 +130,7 @@ void BM_PresentFrame(benchmark::State& state) {
     ComposeFrame(frameBuffer.dc, screenLayout.clientRect, 0);
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    HostSdlPlacement placement{zoom, 0, 0};
+    HostPlacement placement{zoom, 0, 0};
     for (auto _ : state) {
         HostMarkScreenDirty();
         RECT changed;

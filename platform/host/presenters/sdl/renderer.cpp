@@ -26,7 +26,7 @@ bool Open(SDL_Window* window) {
 }
 
 void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh, const RECT& changed,
-          HostSdlPlacement* placement) {
+          HostPlacement* placement) {
     if (!drawing.renderer) return;
     RECT area = changed;
     HostScreenView view = changedView;

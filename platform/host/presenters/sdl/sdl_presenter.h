@@ -9,13 +9,8 @@
 #include <vector>
 
 #include "platform/host/presenters/presenters.h"
+#include "platform/host/presenters/zoom.h"
 
-// Where the device screen sits in the window: a whole zoom factor, and an offset in full screen.
-struct HostSdlPlacement {
-    int zoom = 1;
-    int offsetX = 0;
-    int offsetY = 0;
-};
 
 struct HostSdlDrawing {
     const char* name;  // for a report of why it cannot draw
@@ -25,7 +20,7 @@ struct HostSdlDrawing {
     // pixels are in view, into the window at placement; the rest is as the last call left it. A
     // way that must draw everything again (a new surface or placement) takes the whole screen.
     void (*draw)(SDL_Window* window, const HostScreenView& view, int width, int height, const RECT& changed,
-                 HostSdlPlacement* placement);
+                 HostPlacement* placement);
     // Before the window is destroyed.
     void (*close)();
 };
@@ -41,7 +36,7 @@ const HostSdlDrawing* HostSdlSurfaceDrawing();
 const HostSdlDrawing* HostSdlRendererDrawing();
 // In a window covering the output of targetWidth x targetHeight pixels, the largest whole zoom of
 // the screen that fits, centred; a window of the zoomed size keeps its placement.
-void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement);
+void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostPlacement* placement);
 
 // SDL's Wayland driver ends a broken connection with SDL_QUIT, as it ends a closed last window:
 // true when the window's Wayland connection has broken (false on any other driver).

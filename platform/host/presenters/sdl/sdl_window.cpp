@@ -34,7 +34,7 @@ struct SdlPresenter {
     bool videoUp = false;
     std::vector<const HostSdlDrawing*> drawings;  // tried in order; the first that opens draws
     const HostSdlDrawing* drawing = nullptr;
-    HostSdlPlacement placement;
+    HostPlacement placement;
     HostScreenChoice choice{HOST_DEVICE_WIDTH, HOST_DEVICE_HEIGHT, 1, false, false};
     // The device screen follows the window's size (a window, or an output covered at zoom 1).
     bool screenFollowsWindow = true;
@@ -119,7 +119,7 @@ HostDisplayKind OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* c
     HostDisplayOffer offer{desktop.w, desktop.h, usable.w, usable.h, managed};
     *choice = HostChooseScreen(offer, askedWidth, askedHeight);
     sdl.choice = *choice;
-    sdl.placement = HostSdlPlacement{choice->zoom, 0, 0};
+    sdl.placement = HostPlacement{choice->zoom, 0, 0};
     sdl.screenFollowsWindow = !choice->coverOutput || !asked || choice->replaced;
     if (invisible) {
         *why = "SDL's " + name + " video driver shows nothing";
@@ -585,9 +585,6 @@ HostPresenter HostSdlPresenter(const char* name) {
 
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings) { sdl.drawings = std::move(drawings); }
 
-void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement) {
-    if (!sdl.choice.coverOutput) return;
-    placement->zoom = std::max(1, std::min(targetWidth / width, targetHeight / height));
-    placement->offsetX = (targetWidth - width * placement->zoom) / 2;
-    placement->offsetY = (targetHeight - height * placement->zoom) / 2;
+void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostPlacement* placement) {
+    if (sdl.choice.coverOutput) *placement = HostFitPlacement(targetWidth, targetHeight, width, height);
 }

@@ -1,23 +1,16 @@
 // The SDL presenter ("sdl"): the composed screen is copied, zoomed, into the window's own surface
 // (framebuffer acceleration off, so no OpenGL is loaded) where the video driver gives one; where
-// it gives none (Wayland), the renderer draws. Only what changed is copied and shown; a zoomed row
-// is made once and copied into the rows it covers.
+// it gives none (Wayland), the renderer draws. Only what changed is copied and shown.
 #include <algorithm>
-#include <cstring>
-#include <vector>
-
-#if defined(__SSE2__)
-#  include <emmintrin.h>
-#endif
 
 #include "platform/host/presenters/sdl/sdl_presenter.h"
+#include "platform/host/presenters/zoom.h"
 
 namespace {
 
 struct SurfaceDrawing {
     int width = -1, height = -1;  // of the window surface the last draw filled
-    HostSdlPlacement placement;
-    std::vector<uint32_t> row;    // one zoomed row
+    HostPlacement placement;
 };
 
 SurfaceDrawing drawn;
@@ -30,7 +23,7 @@ bool IsXrgb(const SDL_PixelFormat* format) {
 }
 
 // Any other pixel format: one pixel at a time through SDL's mapping.
-void DrawMapped(SDL_Surface* target, const HostScreenView& view, const RECT& area, const HostSdlPlacement& at) {
+void DrawMapped(SDL_Surface* target, const HostScreenView& view, const RECT& area, const HostPlacement& at) {
     for (int y = area.top; y < area.bottom; ++y) {
         const uint32_t* from = view.pixels + static_cast<size_t>(y - area.top) * view.pitch;
         for (int dy = 0; dy < at.zoom; ++dy) {
@@ -51,86 +44,8 @@ void DrawMapped(SDL_Surface* target, const HostScreenView& view, const RECT& are
     }
 }
 
-// Each pixel `zoom` times over; a fixed zoom lets the compiler widen whole vectors at a time.
-template <int ZOOM>
-void WidenBy(const uint32_t* from, int count, uint32_t* out) {
-    for (int x = 0; x < count; ++x) {
-        for (int k = 0; k < ZOOM; ++k) out[x * ZOOM + k] = from[x];
-    }
-}
-
-#if defined(__SSE2__)
-// Zoom 2, the usual one on a desktop: four pixels become eight in two stores.
-void WidenTwice(const uint32_t* from, int count, uint32_t* out) {
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(four, four));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), _mm_unpackhi_epi32(four, four));
-    }
-    WidenBy<2>(from + x, count - x, out + 2 * x);
-}
-#endif
-
-void Widen(const uint32_t* from, int count, int zoom, uint32_t* out) {
-    switch (zoom) {
-    case 2:
-#if defined(__SSE2__)
-        return WidenTwice(from, count, out);
-#else
-        return WidenBy<2>(from, count, out);
-#endif
-    case 3:
-        return WidenBy<3>(from, count, out);
-    case 4:
-        return WidenBy<4>(from, count, out);
-    default:
-        for (int x = 0; x < count; ++x) out = std::fill_n(out, zoom, from[x]);
-    }
-}
-
-void DrawXrgb(SDL_Surface* target, const HostScreenView& view, const RECT& area, const HostSdlPlacement& at) {
-    const int zoom = at.zoom;
-    // The window pixels the area covers, cut to the surface.
-    int left = std::max(at.offsetX + static_cast<int>(area.left) * zoom, 0);
-    int right = std::min(at.offsetX + static_cast<int>(area.right) * zoom, target->w);
-    if (left >= right) return;
-    size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
-    int columns = static_cast<int>(area.right - area.left);
-    // Zoomed rows whole in the surface are widened straight into their first row there.
-    bool whole = left == at.offsetX + static_cast<int>(area.left) * zoom &&
-                 right == at.offsetX + static_cast<int>(area.right) * zoom;
-    if (zoom > 1 && !whole) drawn.row.resize(static_cast<size_t>(columns) * zoom);
-    auto targetRow = [&](int ty) {
-        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(ty) * target->pitch) + left;
-    };
-    for (int y = area.top; y < area.bottom; ++y) {
-        // The area's row; column x of the screen is from[x - area.left].
-        const uint32_t* from = view.pixels + static_cast<size_t>(y - area.top) * view.pitch;
-        int firstRow = at.offsetY + y * zoom;
-        int dy = 0;
-        const uint32_t* wide;
-        if (zoom == 1) {
-            wide = from + (left - at.offsetX - area.left);
-        } else if (whole && firstRow >= 0 && firstRow < target->h) {
-            uint32_t* out = targetRow(firstRow);
-            Widen(from, columns, zoom, out);
-            wide = out;
-            dy = 1;
-        } else {
-            Widen(from, columns, zoom, drawn.row.data());
-            wide = drawn.row.data() + (left - at.offsetX - static_cast<int>(area.left) * zoom);
-        }
-        for (; dy < zoom; ++dy) {
-            int ty = firstRow + dy;
-            if (ty < 0 || ty >= target->h) continue;
-            std::memcpy(targetRow(ty), wide, bytes);
-        }
-    }
-}
-
 // Black where the zoomed screen does not come: the bands above and below it, and beside it.
-void FillAround(SDL_Surface* target, int sw, int sh, const HostSdlPlacement& at) {
+void FillAround(SDL_Surface* target, int sw, int sh, const HostPlacement& at) {
     int left = at.offsetX, top = at.offsetY, right = at.offsetX + sw * at.zoom, bottom = at.offsetY + sh * at.zoom;
     SDL_Rect bands[4] = {{0, 0, target->w, top},
                          {0, bottom, target->w, target->h - bottom},
@@ -143,7 +58,7 @@ void FillAround(SDL_Surface* target, int sw, int sh, const HostSdlPlacement& at)
 }
 
 void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh, const RECT& changed,
-          HostSdlPlacement* placement) {
+          HostPlacement* placement) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return;
     HostSdlFit(window, target->w, target->h, sw, sh, placement);
@@ -161,7 +76,8 @@ void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh,
         drawn.placement = *placement;
     }
     SDL_LockSurface(target);
-    if (IsXrgb(target->format)) DrawXrgb(target, view, area, *placement);
+    HostPixels pixels{static_cast<uint32_t*>(target->pixels), target->w, target->h, static_cast<size_t>(target->pitch)};
+    if (IsXrgb(target->format)) HostZoomInto(pixels, view, area, *placement);
     else DrawMapped(target, view, area, *placement);
     SDL_UnlockSurface(target);
     int zoom = placement->zoom;
