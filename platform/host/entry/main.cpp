@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
 
     const char* video = std::getenv("TARVEL_VIDEO");
     if (video && *video && !HostChoosePresenter(video)) {
-        std::fprintf(stderr, "TARVEL_VIDEO=%s is unknown (%s); using sdl\n", video, HostPresenterNames().c_str());
+        std::fprintf(stderr, "TARVEL_VIDEO=%s is unknown (%s); using auto\n", video, HostPresenterNames().c_str());
         video = nullptr;
     }
-    if (!video || !*video) HostChoosePresenter("sdl");
+    if (!video || !*video) HostChoosePresenter("auto");
 
     const char* script = std::getenv("TARVEL_SCRIPT");
     bool scripted = script && *script;

@@ -7,7 +7,9 @@
 namespace {
 
 const HostPresenterBackend BACKENDS[] = {
+    {.name = "auto", .table = HostAutoPresenter},
     {.name = "headless", .table = HostHeadlessPresenter},
+    {.name = "x11", .table = HostX11Presenter},
     {.name = "sdl", .table = HostSdlSurfacePresenter},
     {.name = "sdl-renderer", .table = HostSdlRendererPresenter},
 };

@@ -13,3 +13,8 @@ struct HostPresenterBackend {
 const HostPresenter* HostHeadlessPresenter();
 const HostPresenter* HostSdlSurfacePresenter();
 const HostPresenter* HostSdlRendererPresenter();
+const HostPresenter* HostX11Presenter();
+// The first display that answers: Wayland, then X11 (auto).
+const HostPresenter* HostAutoPresenter();
+// SDL under Wayland, whatever else the environment names (auto's way to Wayland).
+const HostPresenter* HostSdlWaylandPresenter();

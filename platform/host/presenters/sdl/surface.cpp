@@ -104,3 +104,9 @@ const HostPresenter* HostSdlSurfacePresenter() {
     HostSdlUseDrawings({&SURFACE, HostSdlRendererDrawing()});
     return &table;
 }
+
+const HostPresenter* HostSdlWaylandPresenter() {
+    const HostPresenter* table = HostSdlSurfacePresenter();
+    HostSdlUseDriver("wayland");
+    return table;
+}
