@@ -46,7 +46,7 @@ HostDisplayKind OpenFirstThatAnswers(int askedWidth, int askedHeight, HostScreen
     if (!sdlDriver.empty() && sdlDriver != "x11" && sdlDriver != "wayland")
         return Open(HostSdlSurfacePresenter(), askedWidth, askedHeight, choice, why);
     if (sdlDriver != "x11" && WaylandAnswers())
-        return Open(HostSdlWaylandPresenter(), askedWidth, askedHeight, choice, why);
+        return Open(HostWaylandPresenter(), askedWidth, askedHeight, choice, why);
     if (sdlDriver != "wayland") {
         HostDisplayKind kind = Open(HostX11Presenter(), askedWidth, askedHeight, choice, why);
         if (kind != HostDisplayKind::None) return kind;

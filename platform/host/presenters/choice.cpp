@@ -10,6 +10,7 @@ const HostPresenterBackend BACKENDS[] = {
     {.name = "auto", .table = HostAutoPresenter},
     {.name = "headless", .table = HostHeadlessPresenter},
     {.name = "x11", .table = HostX11Presenter},
+    {.name = "wayland", .table = HostWaylandPresenter},
     {.name = "sdl", .table = HostSdlSurfacePresenter},
     {.name = "sdl-renderer", .table = HostSdlRendererPresenter},
 };

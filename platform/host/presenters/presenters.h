@@ -14,6 +14,7 @@ const HostPresenter* HostHeadlessPresenter();
 const HostPresenter* HostSdlSurfacePresenter();
 const HostPresenter* HostSdlRendererPresenter();
 const HostPresenter* HostX11Presenter();
+const HostPresenter* HostWaylandPresenter();
 // The first display that answers: Wayland, then X11 (auto).
 const HostPresenter* HostAutoPresenter();
 // SDL under Wayland, whatever else the environment names (auto's way to Wayland).

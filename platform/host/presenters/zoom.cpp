@@ -124,3 +124,10 @@ RECT HostZoomedArea(const HostPixels& target, const RECT& area, const HostPlacem
                 std::min(at.offsetX + static_cast<int>(area.right) * zoom, target.width),
                 std::min(at.offsetY + static_cast<int>(area.bottom) * zoom, target.height)};
 }
+
+void HostMakeOpaque(const HostPixels& target, const RECT& area) {
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, target.height); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target.pixels) + static_cast<size_t>(y) * target.pitch);
+        for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, target.width); ++x) row[x] |= 0xFF000000u;
+    }
+}

@@ -30,3 +30,6 @@ void HostZoomInto(const HostPixels& target, const HostScreenView& view, const RE
 void HostFillAround(const HostPixels& target, int sw, int sh, const HostPlacement& at);
 // The window pixels that an area of the screen covers at placement, cut to the target.
 RECT HostZoomedArea(const HostPixels& target, const RECT& area, const HostPlacement& at);
+// Sets the top byte of each pixel of an area: a compositor shows 0x00RRGGBB pixels of an XRGB
+// buffer as they are, but its screenshots keep that byte as their alpha.
+void HostMakeOpaque(const HostPixels& target, const RECT& area);
