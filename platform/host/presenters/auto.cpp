@@ -1,6 +1,6 @@
 // The presenter "auto" chooses where the display opens, on the host's thread: Wayland when
-// WAYLAND_DISPLAY answers, else X11 when DISPLAY answers; without either, no display. SDL's own
-// driver when SDL_VIDEODRIVER names another one.
+// WAYLAND_DISPLAY answers, else X11 when DISPLAY answers; without either, no display.
+// SDL_VIDEODRIVER=x11 or wayland keeps to that one; any other of SDL's own drivers is SDL's.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>

@@ -17,5 +17,3 @@ const HostPresenter* HostX11Presenter();
 const HostPresenter* HostWaylandPresenter();
 // The first display that answers: Wayland, then X11 (auto).
 const HostPresenter* HostAutoPresenter();
-// SDL under Wayland, whatever else the environment names (auto's way to Wayland).
-const HostPresenter* HostSdlWaylandPresenter();

@@ -30,8 +30,6 @@ struct HostSdlDrawing {
 // drawing (none: the program says why and exits with 1).
 HostPresenter HostSdlPresenter(const char* name);
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings);
-// SDL's video driver from now on, whatever SDL would find first (the choice of presenter found it).
-void HostSdlUseDriver(const char* driver);
 // The ways: into the window's surface (fast, but not on every driver: none under Wayland without
 // OpenGL), and through an SDL renderer with a streaming texture.
 const HostSdlDrawing* HostSdlSurfaceDrawing();

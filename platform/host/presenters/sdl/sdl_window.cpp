@@ -62,7 +62,6 @@ struct SdlPresenter {
     bool wantWait = false;      // the program's cursor is the wait cursor
     bool cursorApplied = false;
     bool appliedWait = false;
-    const char* driver = nullptr;  // SDL's video driver when the choice of presenter named one
 };
 
 SdlPresenter sdl;
@@ -94,7 +93,6 @@ bool StartVideo() {
     // Under Wayland our window always covers the output: no decorations, and none of libdecor's
     // fallback, whose callbacks crash SDL 2.26 when no decoration plugin is installed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    if (sdl.driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, sdl.driver);
     CatchLostX11Display();
     sdl.videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     return sdl.videoUp;
@@ -584,8 +582,6 @@ HostPresenter HostSdlPresenter(const char* name) {
         .leaveThread = LeaveThread,
     };
 }
-
-void HostSdlUseDriver(const char* driver) { sdl.driver = driver; }
 
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings) { sdl.drawings = std::move(drawings); }
 

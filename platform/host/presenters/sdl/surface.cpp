@@ -104,9 +104,3 @@ const HostPresenter* HostSdlSurfacePresenter() {
     HostSdlUseDrawings({&SURFACE, HostSdlRendererDrawing()});
     return &table;
 }
-
-const HostPresenter* HostSdlWaylandPresenter() {
-    const HostPresenter* table = HostSdlSurfacePresenter();
-    HostSdlUseDriver("wayland");
-    return table;
-}
