@@ -272,6 +272,9 @@ void X11HandleEvent(const xcb_generic_event_t* event) {
     case XCB_PROPERTY_NOTIFY: {
         auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (property->atom == x11.atoms[ATOM_WM_STATE]) ReadWindowState();
+        // The manager names its frame once it has made it: the fit waits for that.
+        if (property->atom == x11.atoms[ATOM_NET_FRAME_EXTENTS] && x11.mapped && !x11.choice.coverOutput)
+            X11FitFrameInWorkArea();
         break;
     }
     case XCB_CLIENT_MESSAGE: {
