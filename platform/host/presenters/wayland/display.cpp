@@ -266,9 +266,6 @@ void WaylandRoundTrip() {
     if (wl_display_roundtrip(wayland.display) < 0) WaylandLoseDisplay();
 }
 
-void WaylandLoseDisplay() {
-    std::fprintf(stderr, "%s: the display went away\n", program_invocation_short_name);
-    std::_Exit(1);
-}
+void WaylandLoseDisplay() { HostDisplayWentAway(); }
 
 const HostPresenter* HostWaylandPresenter() { return &WAYLAND; }

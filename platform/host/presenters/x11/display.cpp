@@ -136,7 +136,4 @@ HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice
     return HostDisplayKind::Real;
 }
 
-void X11LoseDisplay() {
-    std::fprintf(stderr, "%s: the display went away\n", program_invocation_short_name);
-    std::_Exit(1);
-}
+void X11LoseDisplay() { HostDisplayWentAway(); }
