@@ -92,6 +92,13 @@ void AskExtensions() {
             x11.inputOpcode = input->major_opcode;
         std::free(reply);
     }
+    if (x11.inputOpcode) {
+        auto devices = xcb_input_xi_query_device(x11.connection, XCB_INPUT_DEVICE_ALL);
+        if (xcb_input_xi_query_device_reply_t* reply = xcb_input_xi_query_device_reply(x11.connection, devices, nullptr)) {
+            X11LearnScrollAxes(reply, &x11.scrolling);
+            std::free(reply);
+        }
+    }
     // Shared pixels are handed over as a descriptor: only through a local socket.
     sockaddr_storage address{};
     socklen_t length = sizeof address;

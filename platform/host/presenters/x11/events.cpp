@@ -1,6 +1,7 @@
 // The X events of our window as the host's input, focus and size, and the presenter's table: its
 // wait polls the connection together with the message loop's own descriptors, on one thread.
 #include <poll.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,15 +40,25 @@ void FollowWindowSize(int width, int height) {
     HostResizeScreen(sw, sh);
 }
 
-void OnButton(const xcb_button_press_event_t* press, bool down) {
+// A button at a window point, from a core or an XI2 event.
+void OnButton(uint32_t button, bool down, int wx, int wy) {
     int x, y;
-    ToScreen(press->event_x, press->event_y, &x, &y);
-    if (press->detail == BUTTON_LEFT) {
+    ToScreen(wx, wy, &x, &y);
+    if (button == BUTTON_LEFT) {
         if (down) RegainOnPress();
         HostInjectStylus(down ? HostStylusAction::Down : HostStylusAction::Up, x, y);
-    } else if (down && (press->detail == BUTTON_WHEEL_UP || press->detail == BUTTON_WHEEL_DOWN)) {
-        HostInjectWheelNotches(x, y, press->detail == BUTTON_WHEEL_UP ? 1.0f : -1.0f);
+    } else if (down && (button == BUTTON_WHEEL_UP || button == BUTTON_WHEEL_DOWN)) {
+        HostInjectWheelNotches(x, y, button == BUTTON_WHEEL_UP ? 1.0f : -1.0f);
     }
+}
+
+// The pointer moved: shown again after a touch, and a drag while the left button is down.
+void OnMotion(int wx, int wy, bool leftDown) {
+    X11NotePointing(false);
+    if (!leftDown) return;
+    int x, y;
+    ToScreen(wx, wy, &x, &y);
+    HostInjectStylus(HostStylusAction::Move, x, y);
 }
 
 void OnTouch(const xcb_generic_event_t* event) {
@@ -57,6 +68,40 @@ void OnTouch(const xcb_generic_event_t* event) {
     X11NotePointing(true);
     if (!wasDown) RegainOnPress();
     HostInjectStylus(step.action, step.x, step.y);
+}
+
+// XI2's pointer events, where a device scrolls smoothly; touches.
+void OnInput(const xcb_generic_event_t* event) {
+    auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension != x11.inputOpcode || !x11.inputOpcode) return;
+    switch (generic->event_type) {
+    case XCB_INPUT_BUTTON_PRESS:
+    case XCB_INPUT_BUTTON_RELEASE: {
+        auto* press = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+        if (X11ButtonCounts(press))
+            OnButton(press->detail, generic->event_type == XCB_INPUT_BUTTON_PRESS, press->event_x >> 16, press->event_y >> 16);
+        break;
+    }
+    case XCB_INPUT_MOTION: {
+        auto* motion = reinterpret_cast<const xcb_input_motion_event_t*>(event);
+        int wx = motion->event_x >> 16, wy = motion->event_y >> 16;
+        if (float notches = X11ScrolledNotches(motion, &x11.scrolling); notches != 0) {
+            int x, y;
+            ToScreen(wx, wy, &x, &y);
+            HostInjectWheelNotches(x, y, notches);
+            break;
+        }
+        const uint32_t* buttons = xcb_input_button_press_button_mask(motion);
+        OnMotion(wx, wy, motion->buttons_len > 0 && (buttons[0] & (1u << BUTTON_LEFT)));
+        break;
+    }
+    case XCB_INPUT_DEVICE_CHANGED:
+        X11ForgetScrollValues(&x11.scrolling);
+        break;
+    default:
+        OnTouch(event);
+        break;
+    }
 }
 
 // Whether the window is minimised now, as the manager says in WM_STATE (IconicState is 3).
@@ -222,20 +267,18 @@ void X11HandleEvent(const xcb_generic_event_t* event) {
     }
     switch (type) {
     case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-        OnButton(reinterpret_cast<const xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS);
+    case XCB_BUTTON_RELEASE: {
+        auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        OnButton(press->detail, type == XCB_BUTTON_PRESS, press->event_x, press->event_y);
         break;
+    }
     case XCB_MOTION_NOTIFY: {
         auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-        X11NotePointing(false);
-        if (!(motion->state & XCB_BUTTON_MASK_1)) break;
-        int x, y;
-        ToScreen(motion->event_x, motion->event_y, &x, &y);
-        HostInjectStylus(HostStylusAction::Move, x, y);
+        OnMotion(motion->event_x, motion->event_y, motion->state & XCB_BUTTON_MASK_1);
         break;
     }
     case XCB_GE_GENERIC:
-        OnTouch(event);
+        OnInput(event);
         break;
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:

@@ -64,16 +64,20 @@ void SetNormalHints(int x, int y, int width, int height) {
     SetProperty(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
 }
 
-// Touches as touches, not as a pointer made up from them.
-void SelectTouches() {
+// Touches as touches, not as a pointer made up from them; where a device scrolls smoothly, the
+// pointer's buttons and moves through XInput 2 too (they then replace its core events).
+void SelectInput() {
     if (!x11.inputOpcode) return;
+    uint32_t mask = XCB_INPUT_XI_EVENT_MASK_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_TOUCH_UPDATE |
+                    XCB_INPUT_XI_EVENT_MASK_TOUCH_END;
+    if (!x11.scrolling.axes.empty())
+        mask |= XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE |
+                XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED;
     struct {
         xcb_input_event_mask_t head;
         uint32_t mask;
-    } touches = {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                 XCB_INPUT_XI_EVENT_MASK_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_TOUCH_UPDATE |
-                     XCB_INPUT_XI_EVENT_MASK_TOUCH_END};
-    xcb_input_xi_select_events(x11.connection, x11.window, 1, &touches.head);
+    } selection = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+    xcb_input_xi_select_events(x11.connection, x11.window, 1, &selection.head);
 }
 
 }  // namespace
@@ -129,7 +133,7 @@ bool X11OpenWindow() {
         xcb_atom_t state[] = {x11.atoms[ATOM_NET_WM_STATE_FULLSCREEN]};
         SetProperty(x11.atoms[ATOM_NET_WM_STATE], XCB_ATOM_ATOM, 32, 1, state);
     }
-    SelectTouches();
+    SelectInput();
     x11.gc = xcb_generate_id(x11.connection);
     uint32_t noExposures[] = {0};
     xcb_create_gc(x11.connection, x11.gc, x11.window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/presenters/presenters.h"
+#include "platform/host/presenters/x11/pointer.h"
 #include "platform/host/presenters/x11/touch.h"
 #include "platform/host/presenters/zoom.h"
 
@@ -60,6 +61,7 @@ struct X11Presenter {
     bool shm = false;
     uint8_t shmCompletion = 0;  // the event type of a completed shared put
     uint8_t inputOpcode = 0;    // XInput 2.2's major opcode; 0 without touch events
+    X11Scrolling scrolling;     // the devices' smooth scrolling; none: the pointer's core events do
     // The window, made on the thread that shows our first window.
     xcb_window_t window = 0;
     xcb_gcontext_t gc = 0;
