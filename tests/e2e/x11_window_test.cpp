@@ -1,7 +1,8 @@
 // The programs' windows on an X server, through the X11 presenter that the default `auto` chooses
 // there: each carries its desktop entry's ID as its class, its process and the installed icon,
 // and SDL is never loaded. Under a window manager the device's screen is zoomed into the work
-// area, minimises through the manager and comes back drawn.
+// area, minimises through the manager and comes back drawn. A display of 16-bit colour, whose
+// pixels it does not draw, is SDL's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -147,6 +148,26 @@ TEST(X11Window, UnderAWindowManagerTheScreenIsZoomedIntoTheWorkAreaAndMinimisesT
     EXPECT_EQ(RunProgram({"/usr/bin/xdotool", "windowactivate", window}, x.Environment(EnvironmentWith({})), 10), 0);
     EXPECT_TRUE(drawn());
     EXPECT_NE(state().find("Normal"), std::string::npos);
+}
+
+TEST(X11Window, AnXDisplayOfSixteenBitColourIsShownThroughSdl) {
+    TempDevice device;
+    ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
+    XServer x(240, 320, 16);
+    ASSERT_FALSE(x.display().empty());
+    std::string here = device.parent() + "/";
+    std::string script = WriteScript(device, "shown.txt", "wait 1000\ncapture " + here + "shown.png\nsleep 20000\nquit\n");
+    std::vector<std::string> environment;
+    for (const std::string& entry : DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}))
+        if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+    StartedProgram shown({device.Path("Program Files/Tarvel/Tarvel.exe")}, x.Environment(environment), "", here + "shown.err");
+    ASSERT_TRUE(WaitForFile(here + "shown.png")) << ReadHostFile(here + "shown.err");
+    std::string window = Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "Tarvel"}, x, here + "search");
+    EXPECT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
+    EXPECT_TRUE(Maps(shown.pid, "libSDL2"));
+    EXPECT_EQ(ReadHostFile(here + "shown.err").find("headless"), std::string::npos) << ReadHostFile(here + "shown.err");
+    kill(shown.pid, SIGTERM);
+    shown.WaitForExit(10);
 }
 
 }  // namespace

@@ -95,11 +95,11 @@ std::string ReadXDisplayName(int readFd, int limitMs) {
     return number.empty() ? "" : ":" + number;
 }
 
-XServer::XServer(int width, int height) : folder_(TempFolder("x")) {
+XServer::XServer(int width, int height, int depth) : folder_(TempFolder("x")) {
     int fds[2];
     if (folder_.empty() || pipe(fds) != 0) return;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     server_ = std::make_unique<StartedProgram>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
                                  "0", screen, "-noreset"},

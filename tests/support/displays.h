@@ -16,7 +16,7 @@ std::string ReadXDisplayName(int readFd, int limitMs);
 
 class XServer {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, int depth = 24);
     ~XServer();
     // ":N", empty when the server did not start within 10 s.
     const std::string& display() const { return display_; }

@@ -1,6 +1,7 @@
 // The presenter "auto" chooses where the display opens, on the host's thread: Wayland when
 // WAYLAND_DISPLAY answers, else X11 when DISPLAY answers; without either, no display.
-// SDL_VIDEODRIVER=x11 or wayland keeps to that one; any other of SDL's own drivers is SDL's.
+// SDL_VIDEODRIVER=x11 or wayland keeps to that one; any other of SDL's own drivers is SDL's, and
+// so is an X display whose pixels the X11 presenter does not draw.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ HostDisplayKind OpenFirstThatAnswers(int askedWidth, int askedHeight, HostScreen
     if (sdlDriver != "wayland") {
         HostDisplayKind kind = Open(HostX11Presenter(), askedWidth, askedHeight, choice, why);
         if (kind != HostDisplayKind::None) return kind;
+        // An X display in pixels of another form (16-bit colour): SDL converts them.
+        if (HostX11DisplayUnsupported()) return Open(HostSdlSurfacePresenter(), askedWidth, askedHeight, choice, why);
     }
     HostSetPresenter(HostHeadlessPresenter());
     *why = "neither WAYLAND_DISPLAY nor DISPLAY answers";

@@ -14,6 +14,8 @@ const HostPresenter* HostHeadlessPresenter();
 const HostPresenter* HostSdlSurfacePresenter();
 const HostPresenter* HostSdlRendererPresenter();
 const HostPresenter* HostX11Presenter();
+// Whether the X11 presenter's last opening found the display answering with pixels it cannot draw.
+bool HostX11DisplayUnsupported();
 const HostPresenter* HostWaylandPresenter();
 // The first display that answers: Wayland, then X11 (auto).
 const HostPresenter* HostAutoPresenter();

@@ -107,6 +107,21 @@ void AskExtensions() {
         x11.shm = false;
 }
 
+// Our pixels are 32-bit 0x00RRGGBB: the root's visual must take them as they are.
+bool TakesOurPixels(const xcb_screen_t* screen) {
+    if (screen->root_depth != 24 && screen->root_depth != 32) return false;
+    for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        if (depths.data->depth != screen->root_depth) continue;
+        for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t* visual = visuals.data;
+            if (visual->visual_id == screen->root_visual)
+                return visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
@@ -131,6 +146,14 @@ HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     x11.screen = screens.data;
+    if (!TakesOurPixels(x11.screen)) {
+        *why = "the X display's visual is not 24-bit true colour (depth " + std::to_string(x11.screen->root_depth) + ")";
+        x11.unsupported = true;
+        xcb_disconnect(connection);
+        x11.connection = nullptr;
+        x11.screen = nullptr;
+        return HostDisplayKind::None;
+    }
     InternAtoms();
     AskWindowManager();
     AskExtensions();
@@ -142,5 +165,7 @@ HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice
     x11.screenFollowsWindow = !choice->coverOutput || !asked || choice->replaced;
     return HostDisplayKind::Real;
 }
+
+bool X11DisplayUnsupported() { return x11.unsupported; }
 
 void X11LoseDisplay() { HostDisplayWentAway(); }

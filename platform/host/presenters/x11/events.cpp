@@ -348,3 +348,5 @@ xcb_generic_event_t* X11WaitForEvent(uint8_t type) {
 }
 
 const HostPresenter* HostX11Presenter() { return &X11; }
+
+bool HostX11DisplayUnsupported() { return X11DisplayUnsupported(); }

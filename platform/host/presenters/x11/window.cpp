@@ -86,22 +86,6 @@ bool X11OpenWindow() {
     if (x11.window) return true;
     if (x11.failed || !x11.connection) return false;
     xcb_screen_t* screen = x11.screen;
-    // Our pixels are 32-bit 0x00RRGGBB: the root's visual must take them as they are.
-    bool plain = false;
-    for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
-        if (depths.data->depth != screen->root_depth) continue;
-        for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
-             xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t* visual = visuals.data;
-            if (visual->visual_id == screen->root_visual)
-                plain = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
-        }
-    }
-    if (!plain || screen->root_depth < 24) {
-        std::fprintf(stderr, "tarvel: cannot present on the X display (depth %d, not 24-bit true colour)\n",
-                     screen->root_depth);
-        std::exit(1);
-    }
     int sw, sh;
     HostScreenSize(&sw, &sh);
     int width = sw * x11.placement.zoom, height = sh * x11.placement.zoom;

@@ -52,6 +52,7 @@ struct X11Buffer {
 struct X11Presenter {
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
+    bool unsupported = false;  // the display answered, but its pixels are not ours
     xcb_atom_t atoms[ATOM_COUNT] = {};
     bool managed = false;  // a window manager runs
     xcb_rectangle_t workArea{};
@@ -96,6 +97,8 @@ extern X11Presenter x11;
 
 // display.cpp: the connection and what it is asked at the start.
 HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
+// Whether the last opening met a display whose pixels are not 24-bit true colour.
+bool X11DisplayUnsupported();
 // The connection is broken: the program ends.
 [[noreturn]] void X11LoseDisplay();
 // window.cpp
