@@ -26,7 +26,7 @@
 #include "Tarvel/shell/message_map.h"
 #include "Tarvel/shell/navigation.h"
 #include "host/testing.h"
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 #include "shared/settings/settings_store.h"
 #include "shared/skin/skin.h"
 
@@ -130,7 +130,7 @@ void BM_PresentFrame(benchmark::State& state) {
     ComposeFrame(frameBuffer.dc, screenLayout.clientRect, 0);
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    HostSdlPlacement placement{zoom, 0, 0};
+    HostPlacement placement{zoom, 0, 0};
     for (auto _ : state) {
         HostMarkScreenDirty();
         RECT changed;

@@ -8,7 +8,8 @@
 //   exec to the launcher's window up, and to its     vs  dmenu reading 100 items, and the SDL2
 //   first frame, seen from the X server                  program                        (aim <= 1x)
 //   a fling at 480 x 640 on two cores: the share of 11 ms ticks presented on time      (aim 100 %)
-// The window runs use $DISPLAY, or an Xvfb started here when there is none.
+// The window runs use $DISPLAY, or an Xvfb started here when there is none; the launcher shows
+// its window through the X11 presenter, and through SDL's beside it.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -302,15 +303,19 @@ void BM_StartFloorHeadless(benchmark::State& state) {
     RunStartups(state, {FLOOR}, {"SDL_VIDEODRIVER=dummy"});
 }
 
-void BM_StartTarvelWindow(benchmark::State& state) {
+// In a window through a presenter: x11 (what auto chooses on an X display) or sdl.
+void StartTarvelWindow(benchmark::State& state, const char* presenter) {
     if (displayForWindows.empty()) {
         state.SkipWithError("no display and no Xvfb");
         return;
     }
     RunStartups(state, {Start().tarvel},
-                {"TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_SCRIPT=" + Start().script,
+                {std::string("TARVEL_VIDEO=") + presenter, "TARVEL_SCREEN=240x320", "TARVEL_SCRIPT=" + Start().script,
                  "DISPLAY=" + displayForWindows});
 }
+
+void BM_StartTarvelWindow(benchmark::State& state) { StartTarvelWindow(state, "x11"); }
+void BM_StartTarvelSdlWindow(benchmark::State& state) { StartTarvelWindow(state, "sdl"); }
 
 void BM_StartFloorWindow(benchmark::State& state) {
     if (displayForWindows.empty()) {
@@ -384,7 +389,8 @@ void BM_WindowUpInTurn(benchmark::State& state) {
     std::string display = "DISPLAY=" + displayForWindows;
     // The phone's screen in a window, as the floor program opens it: the same pixels to fill.
     std::vector<Contender> contenders = {
-        {"tarvel", {device.tarvel}, {display, "TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root}},
+        {"tarvel", {device.tarvel}, {display, "TARVEL_VIDEO=x11", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root}},
+        {"tarvel_sdl", {device.tarvel}, {display, "TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root}},
         {"floor", {FLOOR}, {display}}};
     std::string dmenu = FindOnPath("dmenu");
     if (!dmenu.empty()) {
@@ -449,7 +455,7 @@ void BM_FlingTicks(benchmark::State& state) {
     std::string tarvel = device.root + "/Program Files/Tarvel/Tarvel.exe";
     double presents = 0, late = 0, longest = 0;
     for (auto _ : state) {
-        std::string command = "DISPLAY=" + displayForWindows + " TARVEL_VIDEO=sdl TARVEL_SCREEN=480x640 TARVEL_DEVICE='" +
+        std::string command = "DISPLAY=" + displayForWindows + " TARVEL_VIDEO=x11 TARVEL_SCREEN=480x640 TARVEL_DEVICE='" +
                               device.root + "' '" + FLING_WATCH + "' 2 240 500 240 150 '" + tarvel + "'";
         FILE* out = popen(command.c_str(), "r");
         long long count = 0, missed = 0, gap = 0;
@@ -539,6 +545,7 @@ BENCHMARK(BM_ListAndSortPlatformFloor)->Unit(benchmark::kMicrosecond)->UseRealTi
 BENCHMARK(BM_StartTarvelHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartFloorHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_StartTarvelSdlWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_WindowUpInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_FlingTicks)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -559,11 +566,14 @@ int main(int argc, char** argv) {
                "BM_StartFloorHeadless", 1.3);
     PrintRatio(reporter, "start-up window / SDL floor", "BM_StartTarvelWindow",
                "BM_StartFloorWindow", 1.3);
+    PrintRatio(reporter, "start-up window (sdl) / SDL floor", "BM_StartTarvelSdlWindow", "BM_StartFloorWindow", 1.3);
     const char* turns = "BM_WindowUpInTurn";
     PrintCounterRatio(reporter, "exec to window up / dmenu", turns, "tarvel_map_ms", "dmenu_map_ms", 1.0);
     PrintCounterRatio(reporter, "exec to window up / SDL floor", turns, "tarvel_map_ms", "floor_map_ms", 1.0);
     PrintCounterRatio(reporter, "exec to first frame / SDL floor", turns, "tarvel_frame_ms", "floor_frame_ms", 1.0);
     PrintCounterRatio(reporter, "exec to first frame / dmenu", turns, "tarvel_frame_ms", "dmenu_frame_ms", 1.0);
+    PrintCounterRatio(reporter, "exec to window up (sdl) / dmenu", turns, "tarvel_sdl_map_ms", "dmenu_map_ms", 1.0);
+    PrintCounterRatio(reporter, "exec to first frame (sdl) / dmenu", turns, "tarvel_sdl_frame_ms", "dmenu_frame_ms", 1.0);
     if (double presents = reporter.Counter("BM_FlingTicks", "presents"); presents > 0) {
         double late = reporter.Counter("BM_FlingTicks", "late");
         std::printf("%-40s %10.2f %% of %.0f (aim 100 %%), longest gap %.1f ms\n", "fling ticks presented on time",
@@ -574,6 +584,7 @@ int main(int argc, char** argv) {
              "BM_StartFloorHeadless");
     PrintRss(reporter, "peak RSS window", "BM_StartTarvelWindow",
              "BM_StartFloorWindow");
+    PrintRss(reporter, "peak RSS window (sdl)", "BM_StartTarvelSdlWindow", "BM_StartFloorWindow");
     benchmark::Shutdown();
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/virtual_display.h"
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Present(benchmark::State& state, const HostSdlDrawing* drawing) {
         // A frame that differs from the last, as a scrolled list does.
         for (size_t i = 0; i < screen.size(); i += 61) screen[i] = frame * 0x010203u + static_cast<uint32_t>(i);
         ++frame;
-        HostSdlPlacement placement{size.zoom, 0, 0};
+        HostPlacement placement{size.zoom, 0, 0};
         drawing->draw(window, HostScreenView{screen.data(), static_cast<size_t>(size.width)}, size.width, size.height,
                       RECT{0, 0, size.width, size.height}, &placement);
         SDL_Event event;

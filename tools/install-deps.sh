@@ -7,7 +7,8 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libglib2.0-dev libharfbuzz-dev libfribidi-dev
+  libsdl2-dev libxcb1-dev libxcb-shm0-dev libxcb-xinput-dev libxkbcommon-x11-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libfreetype-dev libfontconfig-dev libpng-dev libglib2.0-dev libharfbuzz-dev libfribidi-dev
   fonts-wine fonts-dejavu-core
   fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-taml fonts-tlwg-loma-ttf fonts-wqy-microhei fonts-symbola
   libdbus-1-3
@@ -18,7 +19,7 @@ test_packages=(
   libxdamage-dev libxtst-dev suckless-tools
   fonts-vlgothic
   g++-mingw-w64-x86-64
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   weston libweston-10-dev x11-apps
   dbus-daemon
   file desktop-file-utils appstream lintian

@@ -35,13 +35,14 @@ protected:
     void SetUp() override { ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0); }
     std::string Here(const std::string& name) const { return device.parent() + "/" + name; }
     std::string Program(const std::string& name) const { return device.Path("Program Files/Tarvel/" + name); }
-    // The device's environment on a display server, with the SDL presenter.
+    // The device's environment on a display server, with a presenter (SDL's unless named).
     template <typename Server>
-    std::vector<std::string> OnDisplay(const Server& server, const std::vector<std::string>& extra) const {
+    std::vector<std::string> OnDisplay(const Server& server, const std::vector<std::string>& extra,
+                                       const std::string& presenter = "sdl") const {
         std::vector<std::string> environment;
         for (const std::string& entry : DeviceEnvironment(device, extra))
             if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
-        environment.push_back("TARVEL_VIDEO=sdl");
+        environment.push_back("TARVEL_VIDEO=" + presenter);
         return server.Environment(environment);
     }
     // A script that shows the window, says so by a capture, then holds still for long.
@@ -69,16 +70,18 @@ TEST_F(DisplayLossTest, ALostXServerEndsTheProgramsWithOneLineAndExit1) {
     struct Case {
         const char* program;
         bool crash;  // killed, leaving its socket, or ended in order
+        const char* presenter;
     };
-    const Case cases[] = {{"Tarvel.exe", true}, {"Tarvel.exe", false}, {"Settings.exe", true}};
+    const Case cases[] = {{"Tarvel.exe", true, "sdl"},  {"Tarvel.exe", false, "sdl"}, {"Settings.exe", true, "sdl"},
+                          {"Tarvel.exe", true, "x11"},  {"Tarvel.exe", false, "x11"}, {"Settings.exe", true, "x11"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + (c.crash ? " killed" : " ended"));
+        SCOPED_TRACE(std::string(c.program) + (c.crash ? " killed" : " ended") + " under " + c.presenter);
         XServer x(480, 640);
         ASSERT_FALSE(x.display().empty());
-        std::string shown = Here(std::string(c.program) + (c.crash ? ".killed.png" : ".ended.png"));
+        std::string shown = Here(std::string(c.program) + "." + c.presenter + (c.crash ? ".killed.png" : ".ended.png"));
         std::string err = shown + ".err";
-        StartedProgram program({Program(c.program)}, OnDisplay(x, {"TARVEL_SCRIPT=" + ShownThenStill(shown)}), "",
-                               err);
+        StartedProgram program({Program(c.program)},
+                               OnDisplay(x, {"TARVEL_SCRIPT=" + ShownThenStill(shown)}, c.presenter), "", err);
         ASSERT_TRUE(WaitForFile(shown, SHOWN_S)) << ReadHostFile(err);
 
         x.End(c.crash);
@@ -93,12 +96,14 @@ TEST_F(DisplayLossTest, ALostXServerEndsTheProgramsWithOneLineAndExit1) {
 }
 
 TEST_F(DisplayLossTest, ALostCompositorEndsTheLauncherWithOneLineAndExit1) {
+  for (const char* presenter : {"sdl", "wayland"}) {
+    SCOPED_TRACE(presenter);
     Compositor compositor(480, 640);
     ASSERT_TRUE(compositor.started()) << compositor.Log();
-    std::string shown = Here("wayland.png");
-    std::string err = Here("wayland.err");
-    StartedProgram program({Program("Tarvel.exe")}, OnDisplay(compositor, {"TARVEL_SCRIPT=" + ShownThenStill(shown)}),
-                           "", err);
+    std::string shown = Here(std::string(presenter) + ".png");
+    std::string err = Here(std::string(presenter) + ".err");
+    StartedProgram program({Program("Tarvel.exe")},
+                           OnDisplay(compositor, {"TARVEL_SCRIPT=" + ShownThenStill(shown)}, presenter), "", err);
     ASSERT_TRUE(WaitForFile(shown, SHOWN_S)) << ReadHostFile(err);
 
     compositor.End(true);
@@ -109,7 +114,8 @@ TEST_F(DisplayLossTest, ALostCompositorEndsTheLauncherWithOneLineAndExit1) {
     EXPECT_EQ(code, 1) << ReadHostFile(err);
     EXPECT_LE(took, ENDED_MS);
     EXPECT_EQ(ReadHostFile(err), "Tarvel.exe: the display went away\n");
-    std::printf("Tarvel.exe ended %ld ms after the compositor\n", took);
+    std::printf("Tarvel.exe ended %ld ms after the compositor (%s)\n", took, presenter);
+  }
 }
 
 // Each end of a windowed run, the host's threads running: a failed step went through the exit

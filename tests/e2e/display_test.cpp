@@ -5,9 +5,12 @@
 // with 1 holding nothing, while a second start still reaches a running copy.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,23 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 // Whether two pictures of the screen agree from a row on, by default below the status strip.
 bool SameBelowStatus(const Picture& a, const Picture& b, int fromRow = BELOW_STATUS) {
     return SameFromRow(a, b, fromRow);
+}
+
+// The threads of a process, and whether it maps a library whose path has `part` in it.
+int ThreadsOf(pid_t pid) {
+    int count = 0;
+    if (DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+bool Maps(pid_t pid, const std::string& part) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
 }
 
 std::vector<std::string> WithoutVideo(std::vector<std::string> environment) {
@@ -149,6 +169,48 @@ TEST_F(DisplayTest, UnderWaylandTheWindowShowsAndTouchesSwitchATabAndFlingTheLis
     EXPECT_FALSE(SameBelowStatus(switched, flung));
     EXPECT_TRUE(shift == INT32_MIN || shift > 200) << shift;
     EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+}
+
+// On an output of scale 2 every physical pixel is the launcher's own: the compositor's picture of
+// 480 x 640 pixels is a headless run of that size, not a 240 x 320 one scaled up. The process has
+// at most 4 threads at rest and maps no GL library (no renderer of SDL's). The seat's pointer rests
+// at 100, 100 (200, 200 in physical pixels, its arrow twice as tall): rows below it are compared.
+TEST_F(DisplayTest, UnderWaylandAtScaleTwoEveryPixelIsDrawnByFewThreadsWithoutGl) {
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH / 2, HEIGHT / 2, 2);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "",
+                         Here("scaled.err"));
+    const int belowPointer = 260;
+    Picture shot = ShotLike(compositor, applications, belowPointer);
+    ASSERT_EQ(shot.width, WIDTH) << compositor.Log();
+    EXPECT_TRUE(SameBelowStatus(shot, applications, belowPointer)) << ReadHostFile(Here("scaled.err"));
+    EXPECT_LE(ThreadsOf(shown.pid), 4);
+    for (const char* library : {"libGL", "libEGL", "libgallium", "libLLVM", "dri/"})
+        EXPECT_FALSE(Maps(shown.pid, library)) << library;
+    EXPECT_FALSE(Maps(shown.pid, "libSDL2"));
+}
+
+// With an X server named as well (Xwayland under a compositor), the window goes to the compositor.
+TEST_F(DisplayTest, WithBothDisplaysNamedTheWindowIsOnTheCompositor) {
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH, HEIGHT);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    XServer x(WIDTH, HEIGHT);
+    ASSERT_FALSE(x.display().empty());
+    std::vector<std::string> both;
+    for (const std::string& entry : compositor.Environment(WithoutVideo(DeviceEnvironment(device))))
+        if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0) both.push_back(entry);
+    both.push_back("DISPLAY=" + x.display());
+    StartedProgram shown({tarvel}, both, "", Here("both.err"));
+    Picture shot = ShotLike(compositor, applications, 200);
+    EXPECT_TRUE(SameBelowStatus(shot, applications, 200)) << ReadHostFile(Here("both.err"));
+    // Nothing of ours on the X server.
+    std::string found = Here("x-windows.txt");
+    StartedProgram search({"/usr/bin/xdotool", "search", "--class", "org.tarvel"}, x.Environment(EnvironmentWith({})),
+                          found);
+    search.WaitForExit(10);
+    EXPECT_EQ(ReadHostFile(found), "");
 }
 
 }  // namespace

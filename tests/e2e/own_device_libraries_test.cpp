@@ -64,7 +64,8 @@ protected:
     }
 };
 
-// Three notches towards the user over the window step the selection as three DOWN keys do.
+// Three notches towards the user over the window step the selection as three DOWN keys do, through
+// SDL's window and through the X11 presenter's.
 TEST_F(OwnDeviceLibraryTest, WheelNotchesTowardsTheUserAreDownKeys) {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     // A screen of the device's size, which the launcher covers at zoom 1 without a window manager.
@@ -74,14 +75,16 @@ TEST_F(OwnDeviceLibraryTest, WheelNotchesTowardsTheUserAreDownKeys) {
         const char* name;
         const char* input;
     } rows[] = {{"wheel", "click --repeat 3 --delay 40 5"}, {"keys", "key --repeat 3 --delay 40 Down"}};
+    for (const char* presenter : {"sdl", "x11"}) {
+    SCOPED_TRACE(presenter);
     std::vector<Picture> before, after;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string first = Here(std::string(row.name) + "-before.png");
-        std::string last = Here(std::string(row.name) + "-after.png");
+        std::string first = Here(std::string(presenter) + "-" + row.name + "-before.png");
+        std::string last = Here(std::string(presenter) + "-" + row.name + "-after.png");
         // Real time after the first capture, for the input to arrive.
         auto launcher = Start("wait 1000\ncapture " + first + "\nsleep 900\ncapture " + last + "\nquit\n",
-                              {"TARVEL_VIDEO=sdl", "DISPLAY=" + x.display()});
+                              {std::string("TARVEL_VIDEO=") + presenter, "DISPLAY=" + x.display()});
         ASSERT_TRUE(WaitForFile(first)) << ReadHostFile(Here("err.txt"));
         std::string xdotool = "DISPLAY=" + x.display() + " xdotool search --sync --name Tarvel mousemove --window %1 120 160 " +
                               row.input + " > /dev/null 2>&1";
@@ -94,6 +97,7 @@ TEST_F(OwnDeviceLibraryTest, WheelNotchesTowardsTheUserAreDownKeys) {
     const int third = LIST_TOP + 2 * ROW;
     EXPECT_FALSE(SameRows(before[0], after[0], third, third + ROW)) << "the wheel selected nothing";
     EXPECT_TRUE(SameRows(after[0], after[1], BELOW_STATUS, after[0].height));
+    }
 }
 
 // A fake IIO tree: one accelerometer whose raw values the test sets to a pitch.

@@ -133,7 +133,8 @@ void ReadHostModules(std::map<std::string, ModuleSymbols>* modules) {
     ReadSymbols(objects, modules);
     // The real objects: a dozen modules at least, or the list is not what it was.
     ASSERT_GE(modules->size(), 10u);
-    ASSERT_TRUE(modules->count("windowing") && modules->count("input") && modules->count("ipc"));
+    ASSERT_TRUE(modules->count("windowing") && modules->count("input") && modules->count("ipc") &&
+                modules->count("presenters"));
 }
 
 TEST(HostModules, NoTwoModulesUseEachOtherDirectlyOrRoundALoop) {
@@ -162,6 +163,22 @@ TEST(HostModules, NoTwoModulesUseEachOtherDirectlyOrRoundALoop) {
     }
 }
 
+// The presenters sit above windowing and input and use both; windowing reaches them only through
+// the table they set, input not at all, and only the process entry and the test hooks choose one.
+TEST(HostModules, ThePresentersAreReachedOnlyThroughTheirTable) {
+    std::map<std::string, ModuleSymbols> modules;
+    ReadHostModules(&modules);
+    if (HasFatalFailure()) return;
+    Edges edges = ModuleGraph(modules);
+    EXPECT_TRUE(edges["presenters"].count("windowing"));
+    EXPECT_TRUE(edges["presenters"].count("input"));
+    const std::set<std::string> choosers = {"entry", "testing"};
+    for (const auto& [from, to] : edges) {
+        auto found = to.find("presenters");
+        if (found == to.end() || choosers.count(from)) continue;
+        ADD_FAILURE() << from << " uses the presenters: " << Demangled(found->second.front());
+    }
+}
 
 // The check itself: a loop of three modules is found whole, and what hangs off it is not in it.
 TEST(HostModules, ALoopRoundThreeModulesIsFoundWhole) {

@@ -95,11 +95,11 @@ std::string ReadXDisplayName(int readFd, int limitMs) {
     return number.empty() ? "" : ":" + number;
 }
 
-XServer::XServer(int width, int height) : folder_(TempFolder("x")) {
+XServer::XServer(int width, int height, int depth) : folder_(TempFolder("x")) {
     int fds[2];
     if (folder_.empty() || pipe(fds) != 0) return;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     server_ = std::make_unique<StartedProgram>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
                                  "0", screen, "-noreset"},
@@ -158,7 +158,7 @@ Picture XServer::Screenshot() const {
     return ReadWindowDump(dump);
 }
 
-Compositor::Compositor(int width, int height) : folder_(TempFolder("wayland")) {
+Compositor::Compositor(int width, int height, int scale) : folder_(TempFolder("wayland")) {
     if (folder_.empty()) return;
     runtime_ = folder_ + "/runtime";
     control_ = folder_ + "/seat";
@@ -171,6 +171,7 @@ Compositor::Compositor(int width, int height) : folder_(TempFolder("wayland")) {
     server_ = std::make_unique<StartedProgram>(
         std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
                                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                                 "--scale=" + std::to_string(scale),
                                  "--shell=desktop-shell.so", "--socket=tarvel", "--idle-time=0",
                                  // Lets weston-screenshooter take its shot.
                                  "--debug", "--modules=" + BinPath("weston-test-seat.so")},

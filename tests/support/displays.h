@@ -16,7 +16,7 @@ std::string ReadXDisplayName(int readFd, int limitMs);
 
 class XServer {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, int depth = 24);
     ~XServer();
     // ":N", empty when the server did not start within 10 s.
     const std::string& display() const { return display_; }
@@ -39,7 +39,8 @@ private:
 
 class Compositor {
 public:
-    Compositor(int width, int height);
+    // An output of width x height logical pixels at a whole scale (scale times as many physical).
+    Compositor(int width, int height, int scale = 1);
     ~Compositor();
     // False when the compositor did not start within 10 s (its log then says why).
     bool started() const { return started_; }

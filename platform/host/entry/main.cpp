@@ -10,8 +10,8 @@
 #include "platform/host/entry/usage.h"
 #include "platform/host/internal/clock.h"
 #include "platform/host/internal/display.h"
-#include "platform/host/internal/input.h"
 #include "platform/host/internal/ipc.h"
+#include "platform/host/internal/presenters.h"
 #include "platform/host/internal/script.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/internal/windowing.h"
@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
 
     const char* video = std::getenv("TARVEL_VIDEO");
     if (video && *video && !HostChoosePresenter(video)) {
-        std::fprintf(stderr, "TARVEL_VIDEO=%s is unknown (%s); using sdl\n", video, HostPresenterNames().c_str());
+        std::fprintf(stderr, "TARVEL_VIDEO=%s is unknown (%s); using auto\n", video, HostPresenterNames().c_str());
         video = nullptr;
     }
-    if (!video || !*video) HostChoosePresenter("sdl");
-    HostStartInput();
+    if (!video || !*video) HostChoosePresenter("auto");
 
     const char* script = std::getenv("TARVEL_SCRIPT");
     bool scripted = script && *script;

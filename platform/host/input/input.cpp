@@ -5,6 +5,7 @@
 #include "platform/host/api/user.h"
 #include "platform/host/input/wheel.h"
 #include "platform/host/internal/input.h"
+#include "platform/host/internal/windowing.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ struct Wheel {
 };
 
 Wheel wheel;
-
-void OnWheel(int x, int y, float notches) {
-    HostInjectWheel(x, y, static_cast<int>(std::lround(notches * HOST_WHEEL_NOTCH)));
-}
-
-const HostInputHooks HOOKS = {HostInjectStylus, HostInjectKey, OnWheel};
-
 
 }  // namespace
 
@@ -101,7 +95,9 @@ void HostInjectKey(unsigned virtualKey, bool down, bool repeat) {
     HostPostInput(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, static_cast<LPARAM>(static_cast<DWORD>(lParam)));
 }
 
-void HostStartInput() { HostSetInputHooks(&HOOKS); }
+void HostInjectWheelNotches(int x, int y, float notches) {
+    HostInjectWheel(x, y, static_cast<int>(std::lround(notches * HOST_WHEEL_NOTCH)));
+}
 
 void HostResetInput() {
     std::lock_guard<std::mutex> guard(stylus.lock);

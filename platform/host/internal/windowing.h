@@ -1,27 +1,18 @@
 // Owner: windowing. What the other host modules use of the windowing module's records (windows,
-// queues, the composed screen, the presenter), and the hooks through which the modules above it
-// (input, script, ipc) join in: each registers its table at start, so the windowing module never
-// calls up into them.
+// queues, the composed screen), and the tables through which the modules above it (presenters,
+// script, ipc) join in: each registers its table at start, so the windowing module never calls up
+// into them.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include "../api/types.h"
 #include "../api/user.h"
+#include "display.h"
 
 // ---- hooks of the modules above -----------------------------------------------------------------
-
-enum class HostStylusAction { Down, Move, Up };
-
-// Where the presenters deliver the user's stylus and mouse wheel (screen pixels; the wheel turned
-// by notches, positive away from the user, fractions from a touchpad) and keys (input/).
-struct HostInputHooks {
-    void (*stylus)(HostStylusAction action, int x, int y);
-    void (*key)(unsigned virtualKey, bool down, bool repeat);
-    void (*wheel)(int x, int y, float notches);
-};
-void HostSetInputHooks(const HostInputHooks* hooks);
 
 // Work for a message loop whose queue has nothing ready (script/), called on that loop's thread:
 // run takes the next step (true when one ran); timeout is how long the loop may wait before it
@@ -46,6 +37,60 @@ struct HostRemoteHooks {
     void (*announceForeground)();
 };
 void HostSetRemoteHooks(const HostRemoteHooks* hooks);
+
+// How the composed screen reaches the user (presenters/): the chosen backend's table, set at start.
+// Entries a backend has no use for stay empty: the windowing module then does nothing there (a
+// wait polls the loop's own descriptors, a message box is only written to standard error).
+// Without a table, and after a fall back, the windowing module presents nothing: headless.
+enum class HostDisplayKind { None, Invisible, Real };  // none, one that shows nobody anything, real
+struct HostPresenter {
+    const char* name;  // as TARVEL_VIDEO names it
+    // Opens the display at start (on a thread of the host's when one is named) and sizes the device
+    // screen from it (askedWidth x askedHeight, 0 x 0 for auto) by HostChooseScreen; *why says what
+    // is missing when there is no display. Required.
+    HostDisplayKind (*openDisplay)(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why);
+    // True on the thread whose message loop waits through the presenter (its display is open).
+    bool (*active)();
+    // Shows the screen when something changed.
+    void (*present)();
+    // Takes the events that arrived (input, focus, closing) without waiting.
+    void (*pumpEvents)();
+    // Waits for an event, a wake-up of the loop (HostLoopWakeFd) or one of its descriptors
+    // (HostWatchedFdsOf), at most timeoutMs (-1: no limit). True when something came.
+    bool (*wait)(long timeoutMs);
+    void (*close)();
+    void (*setCursor)(HCURSOR cursor);
+    // Shows a message box; false when there is nothing to show it on.
+    bool (*messageBox)(const std::string& caption, const std::string& text);
+    // All our windows are hidden or minimized: the display steps aside too.
+    void (*minimize)();
+    // A window of ours comes forward: the display opens on first use and comes forward.
+    void (*raise)();
+    // Called on a thread of the host's that opened the display, as it ends.
+    void (*leaveThread)();
+};
+// Once at start, before the display opens (presenters/ when it chooses one).
+void HostSetPresenter(const HostPresenter* presenter);
+// A presenter that finds no display hands over to none: the run goes on headless.
+void HostPresenterFallBack();
+
+// What a presenter uses of the windows.
+// The user came back to the display: the window of ours that was active last comes forward again.
+void HostRegainWindows();
+// Whether any top-level window of ours is shown and not minimized.
+bool HostAnyWindowShown();
+// The title of the active window of ours (empty when none or untitled): the display window's.
+std::u16string HostActiveWindowTitle();
+// The cursor the program set last (SetCursor), null for the arrow.
+HCURSOR HostCurrentCursor();
+// Whether a message box of ours is up (it takes the focus from our display window).
+bool HostInMessageBox();
+// The eventfd that wakes this thread's message loop, and the descriptors its loop watches.
+int HostLoopWakeFd();
+std::vector<int> HostWatchedFdsOf(std::thread::id thread);
+// The screen changed size under running programs (the user resized the window): windows that
+// filled the screen or its work area fill the new one, each told with WM_SIZE.
+void HostResizeScreen(int width, int height);
 
 // ---- windows ------------------------------------------------------------------------------------
 
@@ -98,10 +143,6 @@ bool HostComposeScreenChanges(RECT* changed, HostScreenView* view);
 void HostMarkScreenDirty();
 // Only this area of the screen (in screen pixels) needs showing again.
 void HostMarkScreenAreaDirty(const RECT& area);
-// Chooses the presenter by name (TARVEL_VIDEO); false, nothing changed, for a name none has.
-bool HostChoosePresenter(const std::string& name);
-// Every presenter's name, for a report: "headless or sdl".
-std::string HostPresenterNames();
 void HostClosePresenter();
 
 // Opens the chosen presenter's display at start and sizes the screen from it. A display server

@@ -9,6 +9,7 @@
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/input.h"
+#include "platform/host/internal/presenters.h"
 #include "platform/host/internal/script.h"
 #include "platform/host/internal/windowing.h"
 

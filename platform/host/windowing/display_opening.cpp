@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/presenter_calls.h"
 #include "platform/host/windowing/screen_memory.h"
 #include "platform/host/windowing/window_state.h"
 

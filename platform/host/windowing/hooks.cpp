@@ -1,32 +1,19 @@
-// The hooks through which the modules above windowing join in (input, script, ipc): each sets
-// its table at start; until then (and in a process without them) each call does nothing.
+// The hooks through which the modules above windowing join in (script, ipc): each sets its table
+// at start; until then (and in a process without them) each call does nothing. The presenter's
+// table is kept with its calls (presenter_calls.cpp).
 #include <atomic>
 
 #include "platform/host/windowing/window_state.h"
 
 namespace {
 
-std::atomic<const HostInputHooks*> input{nullptr};
 std::atomic<const HostIdleHooks*> idle{nullptr};
 std::atomic<const HostRemoteHooks*> remote{nullptr};
 
 }  // namespace
 
-void HostSetInputHooks(const HostInputHooks* hooks) { input = hooks; }
 void HostSetIdleHooks(const HostIdleHooks* hooks) { idle = hooks; }
 void HostSetRemoteHooks(const HostRemoteHooks* hooks) { remote = hooks; }
-
-void HostDeliverStylus(HostStylusAction action, int x, int y) {
-    if (const HostInputHooks* hooks = input) hooks->stylus(action, x, y);
-}
-
-void HostDeliverKey(unsigned virtualKey, bool down, bool repeat) {
-    if (const HostInputHooks* hooks = input) hooks->key(virtualKey, down, repeat);
-}
-
-void HostDeliverWheel(int x, int y, float notches) {
-    if (const HostInputHooks* hooks = input) hooks->wheel(x, y, notches);
-}
 
 bool HostRunIdleWork() {
     const HostIdleHooks* hooks = idle;

@@ -10,7 +10,7 @@
 #include "platform/host/internal/loop.h"
 #include "platform/host/testing.h"
 #include "platform/host/windowing/loop_wait.h"
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/presenter_calls.h"
 
 namespace {
 

@@ -11,5 +11,3 @@ long HostIdleTimeout(HostMessageQueue* queue);
 // Waits until something is queued, a watched descriptor is readable, a presenter event comes or
 // the timeout (ms, -1 for ever) passes.
 void HostWaitForWork(HostMessageQueue* queue, long timeoutMs);
-// The descriptors watched by one thread (for the SDL wait's helper thread).
-std::vector<int> HostWatchedFdsOf(std::thread::id thread);

@@ -8,7 +8,7 @@
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/testing.h"
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/presenter_calls.h"
 #include "platform/host/windowing/window_state.h"
 
 namespace {
@@ -304,3 +304,34 @@ std::u16string HostMessageBoxText(size_t index) {
 }
 
 size_t HostMessageBoxCount() { return hostWindowing.messageBoxes.size(); }
+
+// ---- for the presenters -------------------------------------------------------------------------
+
+void HostRegainWindows() {
+    HWND last;
+    {
+        std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+        if (hostWindowing.active || hostWindowing.inMessageBox) return;
+        last = hostWindowing.lastActive;
+    }
+    HostWindow* window = HostFindWindow(last);
+    if (!window) {
+        auto shown = HostWindowsInZOrder();
+        if (shown.empty()) return;
+        window = shown.back();
+    }
+    if (window->minimized) ShowWindow(window->handle, SW_RESTORE);
+    else HostActivate(window->handle, true);
+}
+
+bool HostAnyWindowShown() { return !HostWindowsInZOrder().empty(); }
+
+std::u16string HostActiveWindowTitle() {
+    std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
+    HostWindow* window = HostFindWindow(hostWindowing.active);
+    return window ? window->title : std::u16string();
+}
+
+HCURSOR HostCurrentCursor() { return hostWindowing.cursor; }
+
+bool HostInMessageBox() { return hostWindowing.inMessageBox; }

@@ -125,9 +125,6 @@ void HostQueueSent(HostWindow* window, HostSentMessage sent);
 
 // ---- placement and activation (placement.cpp) --------------------------------------------------
 RECT HostWorkArea();
-// The screen changed size under running programs (the user resized the window): windows that
-// filled the screen or its work area fill the new one, each told with WM_SIZE.
-void HostResizeScreen(int width, int height);
 int HostBarHeight();
 
 // ---- screen (screen.cpp) -----------------------------------------------------------------------
@@ -136,10 +133,6 @@ HostSurface* HostScreenSurface();
 void HostDropWindowDCs(HostWindow* window);
 
 // ---- the hooks of the modules above (hooks.cpp) ------------------------------------------------
-// The presenters' input, to the input module.
-void HostDeliverStylus(HostStylusAction action, int x, int y);
-void HostDeliverKey(unsigned virtualKey, bool down, bool repeat);
-void HostDeliverWheel(int x, int y, float notches);
 // The idle work of a loop with nothing ready (the script); see HostIdleHooks.
 bool HostRunIdleWork();
 long HostIdleWorkTimeout();

@@ -7,7 +7,7 @@
 
 #include "platform/host/api/gdi.h"
 #include "platform/host/api/kernel.h"
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/windowing/presenter_calls.h"
 #include "platform/host/windowing/window_state.h"
 
 HostWindowing hostWindowing;
@@ -36,6 +36,8 @@ HostMessageQueue* HostQueueOfThisThread() {
     }
     return slot.get();
 }
+
+int HostLoopWakeFd() { return HostQueueOfThisThread()->wakeFd; }
 
 void HostWakeQueue(HostMessageQueue* queue) {
     if (!queue || queue->wakeFd < 0) return;

@@ -12,15 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/api/user.h"
 #include "platform/common/ce_extras.h"
 #include "platform/host/internal/display.h"
+#include "platform/host/internal/input.h"
 #include "platform/host/internal/utf.h"
-#include "platform/host/windowing/loop_wait.h"
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ struct SdlPresenter {
     bool videoUp = false;
     std::vector<const HostSdlDrawing*> drawings;  // tried in order; the first that opens draws
     const HostSdlDrawing* drawing = nullptr;
-    HostSdlPlacement placement;
+    HostPlacement placement;
     HostScreenChoice choice{HOST_DEVICE_WIDTH, HOST_DEVICE_HEIGHT, 1, false, false};
     // The device screen follows the window's size (a window, or an output covered at zoom 1).
     bool screenFollowsWindow = true;
@@ -116,7 +119,7 @@ HostDisplayKind OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* c
     HostDisplayOffer offer{desktop.w, desktop.h, usable.w, usable.h, managed};
     *choice = HostChooseScreen(offer, askedWidth, askedHeight);
     sdl.choice = *choice;
-    sdl.placement = HostSdlPlacement{choice->zoom, 0, 0};
+    sdl.placement = HostPlacement{choice->zoom, 0, 0};
     sdl.screenFollowsWindow = !choice->coverOutput || !asked || choice->replaced;
     if (invisible) {
         *why = "SDL's " + name + " video driver shows nothing";
@@ -208,7 +211,7 @@ bool Open() {
     }
     sdl.thread = std::this_thread::get_id();
     sdl.wakeEvent = SDL_RegisterEvents(1);
-    if (hostWindowing.cursor) HostPresenterSetCursor(hostWindowing.cursor);
+    if (HCURSOR cursor = HostCurrentCursor()) sdl.wantWait = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
     HostMarkScreenDirty();
     return true;
 }
@@ -251,20 +254,6 @@ unsigned VirtualKeyOf(SDL_Keycode key) {
     }
 }
 
-void Regain() {
-    // The user came back to our SDL window: the window last active comes forward again.
-    if (hostWindowing.active || hostWindowing.inMessageBox) return;
-    HWND last = hostWindowing.lastActive;
-    HostWindow* window = HostFindWindow(last);
-    if (!window) {
-        auto shown = HostWindowsInZOrder();
-        if (shown.empty()) return;
-        window = shown.back();
-    }
-    if (window->minimized) ShowWindow(window->handle, SW_RESTORE);
-    else HostActivate(window->handle, true);
-}
-
 // The window's client area changed: the device screen follows it, whole device pixels at the same
 // zoom, and our windows that filled the screen or its work area fill the new one.
 void FollowWindowSize(int width, int height) {
@@ -285,7 +274,7 @@ void NotePointing(bool touch) {
 // A press on our window while every window of ours is minimised brings the last one back: the
 // compositor may show a window that it was asked to minimise.
 void RegainOnPress() {
-    if (HostWindowsInZOrder().empty()) Regain();
+    if (!HostAnyWindowShown()) HostRegainWindows();
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -295,19 +284,19 @@ void HandleEvent(const SDL_Event& event) {
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
         RegainOnPress();
         ToScreen(event.button.x, event.button.y, &x, &y);
-        HostDeliverStylus(HostStylusAction::Down, x, y);
+        HostInjectStylus(HostStylusAction::Down, x, y);
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         NotePointing(false);
         if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
         ToScreen(event.motion.x, event.motion.y, &x, &y);
-        HostDeliverStylus(HostStylusAction::Move, x, y);
+        HostInjectStylus(HostStylusAction::Move, x, y);
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
         ToScreen(event.button.x, event.button.y, &x, &y);
-        HostDeliverStylus(HostStylusAction::Up, x, y);
+        HostInjectStylus(HostStylusAction::Up, x, y);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -329,7 +318,7 @@ void HandleEvent(const SDL_Event& event) {
                                   : event.type == SDL_FINGERUP ? HostStylusAction::Up
                                                                : HostStylusAction::Move;
         if (event.type == SDL_FINGERUP) sdl.fingerDown = false;
-        HostDeliverStylus(action, x, y);
+        HostInjectStylus(action, x, y);
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -337,23 +326,23 @@ void HandleEvent(const SDL_Event& event) {
         float turned = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turned = -turned;
         ToScreen(event.wheel.mouseX, event.wheel.mouseY, &x, &y);
-        HostDeliverWheel(x, y, turned);
+        HostInjectWheelNotches(x, y, turned);
         break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (unsigned key = VirtualKeyOf(event.key.keysym.sym)) {
-            HostDeliverKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+            HostInjectKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
         }
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (!hostWindowing.inMessageBox) HostDeactivateForOtherProgram();
+            if (!HostInMessageBox()) HostDeactivateForOtherProgram();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
-            Regain();
+            HostRegainWindows();
             HostMarkScreenDirty();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -385,11 +374,11 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
-void PollerMain(HostMessageQueue* queue) {
+void PollerMain(int wakeFd) {
     while (!sdl.stop) {
         std::vector<pollfd> fds;
         fds.push_back(pollfd{sdl.controlPipe[0], POLLIN, 0});
-        fds.push_back(pollfd{queue->wakeFd, POLLIN, 0});
+        fds.push_back(pollfd{wakeFd, POLLIN, 0});
         for (int fd : HostWatchedFdsOf(sdl.thread)) fds.push_back(pollfd{fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) <= 0) continue;
         if (fds[0].revents) {
@@ -450,7 +439,7 @@ void StartPoller() {
     sdl.stop = false;
     sdl.pollerEnded = false;
     HostAddThreadStop(StopPoller);
-    sdl.poller = std::thread(PollerMain, HostQueueOfThisThread());
+    sdl.poller = std::thread(PollerMain, HostLoopWakeFd());
 }
 
 
@@ -475,7 +464,7 @@ void Present() {
     if (!OnPresenterThread()) return;
     if (sdl.restorePending) {
         sdl.restorePending = false;
-        Regain();
+        HostRegainWindows();
     }
     // The bars' clock changes once a minute.
     SYSTEMTIME now;
@@ -494,12 +483,10 @@ void Present() {
         sdl.mapped = true;
         if (!sdl.choice.coverOutput) FitFrameInWorkArea();
     }
-    HWND active = hostWindowing.active;
-    if (HostWindow* window = HostFindWindow(active)) {
-        if (!window->title.empty() && window->title != sdl.title) {
-            sdl.title = window->title;
-            SDL_SetWindowTitle(sdl.window, HostToUtf8(window->title.c_str()).c_str());
-        }
+    std::u16string title = HostActiveWindowTitle();
+    if (!title.empty() && title != sdl.title) {
+        sdl.title = title;
+        SDL_SetWindowTitle(sdl.window, HostToUtf8(title.c_str()).c_str());
     }
     sdl.drawing->draw(sdl.window, view, HostScreenWidth(), HostScreenHeight(), changed, &sdl.placement);
 }
@@ -579,16 +566,25 @@ void Raise() {
 // SDL keeps an error text for each thread that called it.
 void LeaveThread() { SDL_TLSCleanup(); }
 
-HostPresenter HostSdlPresenter(const char* name, void (*start)()) {
-    return HostPresenter{name,         start,   OpenDisplay, Present,  Active, PumpEvents, Wait,
-                         Close,        ShowCursorOf, ShowBox, Minimize, Raise, LeaveThread};
+HostPresenter HostSdlPresenter(const char* name) {
+    return HostPresenter{
+        .name = name,
+        .openDisplay = OpenDisplay,
+        .active = Active,
+        .present = Present,
+        .pumpEvents = PumpEvents,
+        .wait = Wait,
+        .close = Close,
+        .setCursor = ShowCursorOf,
+        .messageBox = ShowBox,
+        .minimize = Minimize,
+        .raise = Raise,
+        .leaveThread = LeaveThread,
+    };
 }
 
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings) { sdl.drawings = std::move(drawings); }
 
-void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement) {
-    if (!sdl.choice.coverOutput) return;
-    placement->zoom = std::max(1, std::min(targetWidth / width, targetHeight / height));
-    placement->offsetX = (targetWidth - width * placement->zoom) / 2;
-    placement->offsetY = (targetHeight - height * placement->zoom) / 2;
+void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostPlacement* placement) {
+    if (sdl.choice.coverOutput) *placement = HostFitPlacement(targetWidth, targetHeight, width, height);
 }

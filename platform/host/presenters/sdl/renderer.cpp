@@ -2,7 +2,7 @@
 // gives a window no surface, as under Wayland): the composed screen goes into a streaming texture
 // that the renderer scales, by the whole zoom, into the window.
 
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool Open(SDL_Window* window) {
 }
 
 void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh, const RECT& changed,
-          HostSdlPlacement* placement) {
+          HostPlacement* placement) {
     if (!drawing.renderer) return;
     RECT area = changed;
     HostScreenView view = changedView;
@@ -61,15 +61,15 @@ void Close() {
     drawing.renderer = nullptr;
 }
 
-const HostSdlDrawing RENDERER = {"renderer", Open, Draw, Close};
+const HostSdlDrawing RENDERER = {.name = "renderer", .open = Open, .draw = Draw, .close = Close};
 
-void Start() { HostSdlUseDrawings({&RENDERER}); }
 
 }  // namespace
 
 const HostSdlDrawing* HostSdlRendererDrawing() { return &RENDERER; }
 
 const HostPresenter* HostSdlRendererPresenter() {
-    static const HostPresenter table = HostSdlPresenter("sdl-renderer", Start);
+    static const HostPresenter table = HostSdlPresenter("sdl-renderer");
+    HostSdlUseDrawings({&RENDERER});
     return &table;
 }

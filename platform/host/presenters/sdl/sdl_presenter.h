@@ -1,6 +1,6 @@
 // What the SDL backends share: one SDL window showing the device screen, zoomed by a whole factor
 // on a large desktop and full screen on a handheld, its events, its wait and its cursors
-// (presenter_sdl.cpp). A backend adds only how the composed screen is drawn into the window.
+// (sdl_window.cpp). A backend adds only how the composed screen is drawn into the window.
 #pragma once
 
 #include <SDL.h>
@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/windowing/presenter.h"
+#include "platform/host/presenters/presenters.h"
+#include "platform/host/presenters/zoom.h"
 
-// Where the device screen sits in the window: a whole zoom factor, and an offset in full screen.
-struct HostSdlPlacement {
-    int zoom = 1;
-    int offsetX = 0;
-    int offsetY = 0;
-};
 
 struct HostSdlDrawing {
     const char* name;  // for a report of why it cannot draw
@@ -25,15 +20,15 @@ struct HostSdlDrawing {
     // pixels are in view, into the window at placement; the rest is as the last call left it. A
     // way that must draw everything again (a new surface or placement) takes the whole screen.
     void (*draw)(SDL_Window* window, const HostScreenView& view, int width, int height, const RECT& changed,
-                 HostSdlPlacement* placement);
+                 HostPlacement* placement);
     // Before the window is destroyed.
     void (*close)();
 };
 
-// A backend's table: the shared SDL window under the backend's name; its start calls
+// A backend's table: the shared SDL window under the backend's name. When it is chosen it calls
 // HostSdlUseDrawings with its ways of drawing, the first that can draw on the driver in use
 // drawing (none: the program says why and exits with 1).
-HostPresenter HostSdlPresenter(const char* name, void (*start)());
+HostPresenter HostSdlPresenter(const char* name);
 void HostSdlUseDrawings(std::vector<const HostSdlDrawing*> drawings);
 // The ways: into the window's surface (fast, but not on every driver: none under Wayland without
 // OpenGL), and through an SDL renderer with a streaming texture.
@@ -41,7 +36,7 @@ const HostSdlDrawing* HostSdlSurfaceDrawing();
 const HostSdlDrawing* HostSdlRendererDrawing();
 // In a window covering the output of targetWidth x targetHeight pixels, the largest whole zoom of
 // the screen that fits, centred; a window of the zoomed size keeps its placement.
-void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostSdlPlacement* placement);
+void HostSdlFit(SDL_Window* window, int targetWidth, int targetHeight, int width, int height, HostPlacement* placement);
 
 // SDL's Wayland driver ends a broken connection with SDL_QUIT, as it ends a closed last window:
 // true when the window's Wayland connection has broken (false on any other driver).

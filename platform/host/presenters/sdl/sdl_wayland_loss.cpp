@@ -1,6 +1,6 @@
 // Whether SDL's Wayland connection has broken, in a file of its own: SDL's window-system header
 // brings Xlib's macros (None, Bool, ...) with it, which the host's own headers must not meet.
-// Declared in presenter_sdl.h.
+// Declared in sdl_presenter.h.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>

@@ -3,7 +3,7 @@
 // SDL opens it for itself; a display that cannot be asked counts as managed, the old default.
 #include <dlfcn.h>
 
-#include "platform/host/windowing/presenter_sdl.h"
+#include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
 
