@@ -38,6 +38,8 @@ bool IsReservedName(const WCHAR* name, size_t length) {
 void CategoryFolderName(WCHAR (&folder)[CATEGORY_FOLDER_LIMIT + 1], const WCHAR* title, int category) {
     size_t length = 0;
     bool fits = true;
+    // A record filled by hand may leave a title unset: no folder of its own.
+    if (title == nullptr) title = TEXT("");
     for (const WCHAR* c = title; *c != 0; ++c) {
         if (length == CATEGORY_FOLDER_LIMIT) {
             fits = false;
