@@ -1,7 +1,8 @@
 # The version every command and program reports, the installation and the Debian package.
 #
 # Layout (GNUInstallDirs, relocatable: nothing finds its files by a prefix compiled in):
-#   bin/tarvel, bin/tarvel-settings   start a program on the user's device, laying it out first
+#   bin/tarvel, bin/tarvel-settings   start a program on the user's device as its home
+#   bin/tarvel-session                the home for kiosks and the desktop entry
 #   bin/tarvel-device, bin/tarvel-reg
 #   lib/tarvel/                       the programs and device libraries, which every device's
 #                                     \Program Files\Tarvel links to
@@ -16,15 +17,18 @@ file(RELATIVE_PATH programs_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_PROGRAM
 file(RELATIVE_PATH assets_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_DATA_DIR})
 
 set(version_definition TARVEL_VERSION="${PROJECT_VERSION}")
-foreach(target tarvel_entry tarvel-reg tarvel-device tarvel-session)
+foreach(target tarvel_entry tarvel-reg tarvel-device tarvel_home)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE ${version_definition})
   endif()
 endforeach()
-if(TARGET tarvel-device)
-  target_compile_definitions(tarvel-device PRIVATE TARVEL_PROGRAMS_FROM_TOOL="${programs_from_tool}"
-                             TARVEL_ASSETS_FROM_TOOL="${assets_from_tool}")
-endif()
+# The homes look for them there too, to tell whether the device tool has anything to do.
+foreach(target tarvel-device tarvel_home)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE TARVEL_PROGRAMS_FROM_TOOL="${programs_from_tool}"
+                               TARVEL_ASSETS_FROM_TOOL="${assets_from_tool}")
+  endif()
+endforeach()
 
 # Programs and device libraries, each also a row of the device tool's link table.
 foreach(program Tarvel Settings ${TARVEL_DEVICE_LIBRARIES})
@@ -32,26 +36,11 @@ foreach(program Tarvel Settings ${TARVEL_DEVICE_LIBRARIES})
     install(TARGETS ${program} RUNTIME DESTINATION ${TARVEL_PROGRAM_DIR} LIBRARY DESTINATION ${TARVEL_PROGRAM_DIR})
   endif()
 endforeach()
-foreach(tool tarvel-device tarvel-reg tarvel-session)
+foreach(tool tarvel-device tarvel-reg tarvel-command tarvel-session tarvel-settings)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-
-# bin/tarvel and bin/tarvel-settings, in the build's bin/ too so that a build runs as installed.
-set(commands tarvel Tarvel.exe "the launcher"
-             tarvel-settings Settings.exe "the launcher's settings program")
-set(ARGUMENTS_tarvel
-    "Every argument not starting with -- goes to the launcher unchanged: -office,\n-multimedia, -applications, -connections or -system opens that category, -add\nthe add action.")
-set(ARGUMENTS_tarvel-settings "")
-while(commands)
-  list(POP_FRONT commands COMMAND PROGRAM SUMMARY)
-  set(ARGUMENTS "${ARGUMENTS_${COMMAND}}")
-  configure_file(${TARVEL_ROOT}/tools/command/command.sh.in ${CMAKE_BINARY_DIR}/bin/${COMMAND} @ONLY
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                  WORLD_READ WORLD_EXECUTE)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/${COMMAND} DESTINATION ${CMAKE_INSTALL_BINDIR})
-endwhile()
 
 file(GLOB assets CONFIGURE_DEPENDS ${TARVEL_ROOT}/assets/*.png ${TARVEL_ROOT}/assets/*.lng)
 install(FILES ${assets} DESTINATION ${TARVEL_DATA_DIR})

@@ -30,13 +30,19 @@ struct Output {
     std::string out, err;
 };
 
-// A command run to its end with these variables set over this process's (TARVEL_ ones removed).
-Output RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& entries,
-                  const std::string& folder, int seconds = 60) {
+// A command's environment: these variables set over this process's (TARVEL_ ones removed).
+std::vector<std::string> CommandEnvironment(const std::vector<std::string>& entries) {
     std::vector<std::string> environment;
     for (const std::string& entry : EnvironmentWith(entries))
         if (entry.rfind("TARVEL_", 0) != 0 || std::find(entries.begin(), entries.end(), entry) != entries.end())
             environment.push_back(entry);
+    return environment;
+}
+
+// A command run to its end in that environment.
+Output RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& entries,
+                  const std::string& folder, int seconds = 60) {
+    std::vector<std::string> environment = CommandEnvironment(entries);
     std::string out = folder + "/command.out", err = folder + "/command.err";
     int code = StartedProgram(argv, environment, out, err).WaitForExit(seconds);
     return {code, ReadHostFile(out), ReadHostFile(err)};
@@ -150,29 +156,35 @@ TEST_F(InstallTest, AFreshUsersFirstStartLaysOutADeviceThatHoldsNoProgram) {
 TEST_F(InstallTest, SettingsIsReachedFromSystemTools) {
     std::string data = home + "/data";
     // The settings program inherits the script; it closes the launcher at its start, long before
-    // the launcher's sleep is over, so the launcher never captures.
+    // the launcher's sleep is over, so the launcher never captures. Its home then waits for the
+    // settings program to end.
     std::string shot = home + "/late.png";
     std::string script = home + "/script.txt";
     WriteHostFile(script, "wait 600\ntap 216 300\nwait 600\ntap 120 130\nsleep 20000\ncapture " + shot + "\nquit\n");
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    auto started = std::chrono::steady_clock::now();
-    Output run = Tarvel({}, data, {"TARVEL_SCRIPT=" + script});
-    EXPECT_EQ(0, run.code) << run.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
-    EXPECT_FALSE(fs::exists(shot)) << "the launcher ran its whole script";
+    StartedProgram tarvel({Prefixed("bin/tarvel")},
+                          CommandEnvironment({"XDG_DATA_HOME=" + data, "TARVEL_VIDEO=headless", "TARVEL_SCRIPT=" + script}),
+                          home + "/tarvel.out", home + "/tarvel.err");
     // The orphaned settings program came to this process: it runs the installed file.
     pid_t settings = -1;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string stat = ReadHostFile(entry.path().string() + "/stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        if (std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) == getpid()) {
-            std::error_code error;
-            fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-            if (exe == fs::canonical(Prefixed("lib/tarvel/Settings.exe"))) settings = std::atoi(entry.path().filename().c_str());
+    auto started = std::chrono::steady_clock::now();
+    while (settings < 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(15)) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::string stat = ReadHostFile(entry.path().string() + "/stat");
+            size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            if (std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) == getpid()) {
+                std::error_code error;
+                fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+                if (exe == fs::canonical(Prefixed("lib/tarvel/Settings.exe"))) settings = std::atoi(entry.path().filename().c_str());
+            }
         }
+        if (settings < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_GT(settings, 0);
+    kill(tarvel.pid, SIGTERM);
+    EXPECT_EQ(0, tarvel.WaitForExit(10)) << ReadHostFile(home + "/tarvel.err");
+    EXPECT_FALSE(fs::exists(shot)) << "the launcher ran its whole script";
     if (settings > 0) {
         kill(settings, SIGTERM);
         for (int i = 0; i < 200 && waitpid(settings, nullptr, WNOHANG) == 0; ++i)

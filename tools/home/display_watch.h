@@ -1,4 +1,4 @@
-// Whether the display the session's launchers show on is there: its server's socket, found as the
+// Whether the display the home's launchers show on is there: its server's socket, found as the
 // launcher's SDL would choose it (SDL_VIDEODRIVER, then DISPLAY, then WAYLAND_DISPLAY).
 #pragma once
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/session/display_watch.h"
+#include "tools/home/display_watch.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
