@@ -94,6 +94,13 @@ void ReportMissingProgramFiles() {
 }  // namespace
 
 AppSettings* LoadAppSettings(AppSettings* settings) {
+    WCHAR languagePath[MAX_PATH];
+    LoadAppOptions(settings, languagePath);
+    LoadLanguageStrings(settings, languagePath);
+    return settings;
+}
+
+void LoadAppOptions(AppSettings* settings, WCHAR* languagePath) {
     WCHAR flag[32];
     for (const FlagOption& option : FLAG_OPTIONS) {
         ReadRegistryString(flag, 32, APP_SETTINGS_KEY, option.valueName, option.defaultValue);
@@ -104,11 +111,8 @@ AppSettings* LoadAppSettings(AppSettings* settings) {
     ReadRegistryString(value, MAX_PATH, APP_SETTINGS_KEY, TEXT("Skin"), TEXT("default"));
     ResolveSettingPath(settings->skinPath, value, TEXT("png"));
 
-    WCHAR languagePath[MAX_PATH];
     ReadRegistryString(value, MAX_PATH, APP_SETTINGS_KEY, TEXT("Language"), TEXT("english"));
     ResolveSettingPath(languagePath, value, TEXT("lng"));
-    LoadLanguageStrings(settings, languagePath);
-    return settings;
 }
 
 void LoadLanguageStrings(AppSettings* settings, const WCHAR* languagePath) {

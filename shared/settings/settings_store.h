@@ -52,6 +52,9 @@ void MakeProgramPath(WCHAR* out, LPCWSTR name, LPCWSTR extension);
 void ResolveSettingPath(WCHAR* out, LPCWSTR value, LPCWSTR extension);
 
 AppSettings* LoadAppSettings(AppSettings* settings);
+// Its registry part: the six values, each missing one written as its default, and the language
+// file's path (MAX_PATH characters) that the Language value names.
+void LoadAppOptions(AppSettings* settings, WCHAR* languagePath);
 // A language file's first bytes (at most LANGUAGE_FILE_LIMIT) as text into LANGUAGE_FILE_LIMIT + 1
 // characters, up to its first NUL: UTF-16 after its byte-order mark in either order; UTF-8 after
 // its mark, or without one when the bytes are valid UTF-8 beyond plain ASCII (a sequence cut at

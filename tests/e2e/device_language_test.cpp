@@ -215,7 +215,7 @@ TEST(DeviceLanguage, TitlesThatChangePlacesKeepEachCategoryApart) {
 TEST(DeviceLanguage, ANewDeviceSpeaksTheUsersLocaleWhenALanguageFileServesIt) {
     struct Case {
         std::vector<std::string> locale;
-        const char* language;  // the Language value written, "" for none (the launcher's english)
+        const char* language;  // the Language value written: english where no file serves the locale
         const char* office;
         const char* said;  // on standard error at the first layout
     };
@@ -224,12 +224,12 @@ TEST(DeviceLanguage, ANewDeviceSpeaksTheUsersLocaleWhenALanguageFileServesIt) {
         {{"LC_ALL=fr_CA.UTF-8", "LC_MESSAGES=de_DE.UTF-8", "LANG=de_DE.UTF-8"}, "français", "Bureautique", ""},
         {{"LC_ALL=", "LC_MESSAGES=de_AT@euro", "LANG=fr_FR.UTF-8"}, "deutsch", "Büro", ""},
         {{"LC_ALL=", "LC_MESSAGES=", "LANG=fr_SN.UTF-8"}, "français", "Bureautique", ""},  // another country's French
-        {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"}, "", "Office Mobile",
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"}, "english", "Office Mobile",
          "tarvel-device: no language file serves the locale ja_JP; the device speaks English\n"},
-        {{"LC_ALL=pt_BR", "LC_MESSAGES=", "LANG="}, "", "Office Mobile",
+        {{"LC_ALL=pt_BR", "LC_MESSAGES=", "LANG="}, "english", "Office Mobile",
          "tarvel-device: no language file serves the locale pt_BR; the device speaks English\n"},
-        {{"LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, "", "Office Mobile", ""},
-        {{"LC_ALL=en_GB.UTF-8", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, "", "Office Mobile", ""},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, "english", "Office Mobile", ""},
+        {{"LC_ALL=en_GB.UTF-8", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, "english", "Office Mobile", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale[0] + " " + c.locale[1] + " " + c.locale[2]);
@@ -238,7 +238,7 @@ TEST(DeviceLanguage, ANewDeviceSpeaksTheUsersLocaleWhenALanguageFileServesIt) {
         ASSERT_EQ(0, first.code);
         EXPECT_EQ(c.said, first.err);
         std::string language = RegQueryText(device, SETTINGS_KEY, "Language");
-        EXPECT_EQ(c.language[0] ? c.language : "<failed>", language);
+        EXPECT_EQ(c.language, language);
         EXPECT_TRUE(fs::exists(device.Path(PROGRAMS + c.office + "/Notes.lnk")));
         // Once: a later layout before the launcher's first start says nothing.
         ASSERT_EQ(0, LayOut(device, {}, c.locale));

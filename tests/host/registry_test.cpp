@@ -315,6 +315,56 @@ TEST(Registry, SeesChangesOfOtherWritersAndKeepsTheirValues) {
     EXPECT_NE(std::string::npos, file.find("\"third\"=\"3\""));
 }
 
+// A new device's options are several keys and values: written in a batch, each hive is saved
+// once at its end, and read back at once meanwhile.
+TEST(Registry, ABatchSavesEachHiveOnceAtItsEnd) {
+    TempDevice device;
+    auto identity = [](HKEY root) {
+        struct stat info;
+        return stat(HivePath(root).c_str(), &info) == 0 ? static_cast<long long>(info.st_ino) : -1LL;
+    };
+    HostBeginRegistryBatch();
+    {
+        Key options, other;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Morvane\\Tarvel"), 0, nullptr, 0,
+                                                 0, nullptr, &options.handle, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, SetText(options.handle, TEXT("Skin"), TEXT("default")));
+        ASSERT_EQ(ERROR_SUCCESS, SetText(options.handle, TEXT("Language"), TEXT("english")));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Other"), 0, nullptr, 0, 0,
+                                                 nullptr, &other.handle, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, SetNumber(other.handle, TEXT("Count"), 3));
+    }
+    EXPECT_EQ(u"english", QueryText(HKEY_CURRENT_USER, TEXT("Software\\Morvane\\Tarvel"), TEXT("Language")));
+    EXPECT_EQ(-1, identity(HKEY_CURRENT_USER)) << "saved before the batch ended";
+    EXPECT_EQ(-1, identity(HKEY_LOCAL_MACHINE)) << "saved before the batch ended";
+    EXPECT_EQ(ERROR_SUCCESS, HostEndRegistryBatch());
+    std::string file = ReadHostFile(HivePath(HKEY_CURRENT_USER));
+    EXPECT_NE(std::string::npos, file.find("\"Skin\"=\"default\"\n\"Language\"=\"english\""));
+    EXPECT_NE(std::string::npos, ReadHostFile(HivePath(HKEY_LOCAL_MACHINE)).find("\"Count\"=dword:00000003"));
+
+    // A batch that changes nothing writes nothing; one that changes a value saves that hive alone.
+    long long user = identity(HKEY_CURRENT_USER), machine = identity(HKEY_LOCAL_MACHINE);
+    HostBeginRegistryBatch();
+    {
+        Key options;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Morvane\\Tarvel"), 0, 0, &options.handle));
+        ASSERT_EQ(ERROR_SUCCESS, SetText(options.handle, TEXT("Skin"), TEXT("default")));
+    }
+    EXPECT_EQ(ERROR_SUCCESS, HostEndRegistryBatch());
+    EXPECT_EQ(user, identity(HKEY_CURRENT_USER));
+    HostBeginRegistryBatch();
+    {
+        Key options;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\Morvane\\Tarvel"), 0, 0, &options.handle));
+        ASSERT_EQ(ERROR_SUCCESS, SetText(options.handle, TEXT("Skin"), TEXT("daylight")));
+        ASSERT_EQ(ERROR_SUCCESS, SetText(options.handle, TEXT("FullScreen"), TEXT("0")));
+    }
+    EXPECT_EQ(ERROR_SUCCESS, HostEndRegistryBatch());
+    EXPECT_NE(user, identity(HKEY_CURRENT_USER));
+    EXPECT_EQ(machine, identity(HKEY_LOCAL_MACHINE));
+    EXPECT_EQ(u"daylight", QueryText(HKEY_CURRENT_USER, TEXT("Software\\Morvane\\Tarvel"), TEXT("Skin")));
+}
+
 TEST(Registry, GarbledHiveIsMovedAsideAndWritingGoesOn) {
     TempDevice device;
     ReplaceHostFile(HivePath(HKEY_CURRENT_USER), "this is not a hive\n");

@@ -16,7 +16,9 @@
 
 #include "device_tool.h"
 #include "platform/host/internal/device.h"
+#include "platform/host/internal/hive.h"
 #include "platform/host/internal/utf.h"
+#include "shared/settings/settings_store.h"
 
 namespace {
 
@@ -177,7 +179,14 @@ bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
     }
     // The language files are in place before the device's language is chosen from them.
     InstallAssets(toolFolder, counts);
+    // A new device's options as the programs would write them one by one at their first start,
+    // the language among them: one save of the hive.
+    HostBeginRegistryBatch();
     ChooseDeviceLanguage();
+    AppSettings options;
+    WCHAR languagePath[MAX_PATH];
+    LoadAppOptions(&options, languagePath);
+    HostEndRegistryBatch();
     *titles = LanguageTitles();
     bool firstLayout = false;
     bool foldersPlaced = BringFoldersTo(titles, &firstLayout, counts);

@@ -26,3 +26,10 @@ LONG HostExportRegistry(HKEY root, const WCHAR* subKey, std::string* text);
 // values set, "[-KEY]" and "name"=- deleting. Nothing is applied when the text cannot be parsed;
 // *error then says why and on which line.
 LONG HostImportRegistry(const std::string& bytes, std::string* error);
+
+// Registry changes made between these two calls (by this thread: others wait) are saved once, at
+// the end: a new device's options, a poll's status values. The hives' lock is held from the first
+// change to the end, so no other process writes in between; reads see the changes at once.
+// Batches nest; the outermost end saves, and returns the first error of saving.
+void HostBeginRegistryBatch();
+LONG HostEndRegistryBatch();

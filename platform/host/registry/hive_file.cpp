@@ -111,6 +111,7 @@ LONG ErrorOf(int error) { return error == EACCES || error == EPERM ? ERROR_ACCES
 
 class HiveLock {
 public:
+    bool held() const { return held_; }
     LONG Take() {
         if (state.lockFd >= 0 && state.lockPid != getpid()) {
             close(state.lockFd);  // a forked child must not share its parent's lock
@@ -129,13 +130,25 @@ public:
         held_ = true;
         return ERROR_SUCCESS;
     }
-    ~HiveLock() {
+    void Release() {
         if (held_) flock(state.lockFd, LOCK_UN);
+        held_ = false;
     }
+    ~HiveLock() { Release(); }
 
 private:
     bool held_ = false;
 };
+
+// Changes made between HostBeginRegistryBatch and HostEndRegistryBatch: the lock is taken at the
+// first change and held to the end, where each hive that changed is saved once.
+struct Batch {
+    int depth = 0;
+    HiveLock lock;
+    bool changed[HIVE_COUNT] = {};
+};
+
+Batch batch;
 
 // Test hook: a writer that stops for good between the fsync of its new file and the rename, so
 // that a test can kill it at the most delicate moment. The named file tells the test it is there.
@@ -403,16 +416,44 @@ HiveKey* CurrentHive(HiveId hive, LONG* status) {
 LONG ModifyHive(HiveId id, const std::function<LONG(HiveKey* tree, bool* changed)>& change) {
     FollowFolder();
     HiveLock lock;
-    LONG status = lock.Take();
+    HiveLock& held = batch.depth > 0 ? batch.lock : lock;
+    LONG status = held.held() ? ERROR_SUCCESS : held.Take();
     if (status != ERROR_SUCCESS) return status;
+    // Within a batch the tree holds the changes not saved yet; the file is still the one it was
+    // read from, so it is not read again.
     status = LoadHive(id, true);
     if (status != ERROR_SUCCESS) return status;
     if (state.hives[id].unreadable) return ERROR_CANTWRITE;
     bool changed = false;
     status = change(&state.hives[id].tree, &changed);
-    if (changed) {
+    if (changed && batch.depth > 0) {
+        batch.changed[id] = true;
+    } else if (changed) {
         LONG saved = SaveHive(id);
         if (saved != ERROR_SUCCESS) return saved;
+    }
+    return status;
+}
+
+void HostBeginRegistryBatch() {
+    RegistryMutex().lock();
+    ++batch.depth;
+}
+
+LONG HostEndRegistryBatch() {
+    LONG status = ERROR_SUCCESS;
+    if (batch.depth == 1) {
+        for (int id = 0; id < HIVE_COUNT; ++id) {
+            if (!batch.changed[id]) continue;
+            batch.changed[id] = false;
+            LONG saved = SaveHive(static_cast<HiveId>(id));
+            if (status == ERROR_SUCCESS) status = saved;
+        }
+        batch.lock.Release();
+    }
+    if (batch.depth > 0) {
+        --batch.depth;
+        RegistryMutex().unlock();
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/api/registry.h"
+#include "platform/host/internal/hive.h"
 #include "platform/host/internal/state.h"
 
 namespace {
@@ -34,6 +35,8 @@ void WriteString(HKEY root, const WCHAR* path, const WCHAR* name, const std::u16
 }  // namespace
 
 void HostWriteStatusValues(const HostStatusValues& v, const std::u16string& timeText) {
+    // One save of each hive for all of them: a first poll finds every value missing.
+    HostBeginRegistryBatch();
     const WCHAR* phone = u"System\\State\\Phone";
     const WCHAR* hardware = u"System\\State\\Hardware";
     WriteDword(HKEY_LOCAL_MACHINE, phone, u"Signal Strength Raw", v.signalRaw);
@@ -54,4 +57,5 @@ void HostWriteStatusValues(const HostStatusValues& v, const std::u16string& time
         }
         RegCloseKey(key);
     }
+    HostEndRegistryBatch();
 }
