@@ -1,14 +1,22 @@
-// The device's home as real processes on one device: tarvel-session lays the device out and starts
-// the launcher, starts it again after the settings program's window has ended and after a crash,
-// lets a launcher that quits by itself end the session, and ends with its launcher on SIGTERM. On an
-// X display without a window manager the launcher covers the screen, and a minimise leaves it drawn.
+// The device's homes as real processes on one device: tarvel-session (and the tarvel command) lays
+// the device out and starts the launcher, starts it again after the settings program's window has
+// ended and after a crash, lets a launcher that quits by itself end the session, and ends with its
+// launcher on SIGTERM. On an X display without a window manager the launcher covers the screen, and
+// a minimise leaves it drawn. A second tarvel hands its command line over and ends at once; the
+// device tool runs before a start only when something it reads has changed; tarvel-settings brings
+// back a launcher that had no home.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string SESSION = BinPath("tarvel-session");
+const std::string TARVEL = BinPath("tarvel");
 
-// The launchers that a process started: children named Tarvel.exe.
-std::vector<pid_t> LaunchersOf(pid_t parent) {
+// The processes of a name ("Tarvel.exe", "tarvel") that a process started, or that came to it.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (!proc) return found;
@@ -38,7 +47,7 @@ std::vector<pid_t> LaunchersOf(pid_t parent) {
         std::string line;
         if (!std::getline(stat, line)) continue;
         size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(Tarvel.exe)") == std::string::npos) continue;
+        if (close == std::string::npos || line.find("(" + name + ")") == std::string::npos) continue;
         char state;
         int ppid = 0;
         if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z')
@@ -46,6 +55,17 @@ std::vector<pid_t> LaunchersOf(pid_t parent) {
     }
     closedir(proc);
     return found;
+}
+
+// The launchers that a process started: children named Tarvel.exe.
+std::vector<pid_t> LaunchersOf(pid_t parent) { return ChildrenNamed(parent, "Tarvel.exe"); }
+
+// This process's environment on an X display, for a device.
+std::vector<std::string> OnDisplay(const XServer& x, const TempDevice& device, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> environment;
+    for (const std::string& entry : DeviceEnvironment(device, extra))
+        if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+    return x.Environment(environment);
 }
 
 class SessionTest : public ::testing::Test {
@@ -106,17 +126,23 @@ TEST_F(SessionTest, EndingSettingsBringsTheLauncherBackWithinASecond) {
 }
 
 TEST_F(SessionTest, ACrashedLauncherIsStartedAgain) {
-    StartedProgram session({SESSION}, DeviceEnvironment(device), "", device.parent() + "/session.err");
-    for (int signal : {SIGSEGV, SIGKILL}) {
-        SCOPED_TRACE(signal);
-        pid_t launcher = RunningLauncher(session);
-        ASSERT_GT(launcher, 0);
-        kill(launcher, signal);
-        pid_t again = RunningLauncher(session, launcher);
-        EXPECT_GT(again, 0);
-        EXPECT_NE(again, launcher);
+    for (const std::string& home : {SESSION, TARVEL}) {
+        SCOPED_TRACE(home);
+        std::string err = device.parent() + "/home.err";
+        StartedProgram session({home}, DeviceEnvironment(device), "", err);
+        for (int signal : {SIGSEGV, SIGKILL}) {
+            SCOPED_TRACE(signal);
+            pid_t launcher = RunningLauncher(session);
+            ASSERT_GT(launcher, 0);
+            kill(launcher, signal);
+            pid_t again = RunningLauncher(session, launcher);
+            EXPECT_GT(again, 0);
+            EXPECT_NE(again, launcher);
+        }
+        EXPECT_NE(ReadHostFile(err).find("signal"), std::string::npos);
+        kill(session.pid, SIGTERM);
+        EXPECT_EQ(session.WaitForExit(10), 0);
     }
-    EXPECT_NE(ReadHostFile(device.parent() + "/session.err").find("signal"), std::string::npos);
 }
 
 TEST_F(SessionTest, ALauncherThatQuitsByItselfEndsTheSession) {
@@ -195,6 +221,172 @@ TEST_F(SessionTest, OnAnUnmanagedXScreenTheLauncherCoversItAndSurvivesSettingsAn
     EXPECT_EQ(click(216, 1220), 0);
     EXPECT_TRUE(drawn(multimedia));
     EXPECT_EQ(LaunchersOf(session.pid).size(), 1u);
+}
+
+// What a user runs: `tarvel` on a display keeps its launcher as the session does.
+TEST_F(SessionTest, UnderTarvelEndingSettingsBringsTheLauncherBackWithinASecond) {
+    XServer x(480, 640);
+    ASSERT_FALSE(x.display().empty());
+    std::string err = device.parent() + "/tarvel.err";
+    StartedProgram tarvel({TARVEL}, OnDisplay(x, device), "", err);
+    ASSERT_GT(RunningLauncher(tarvel), 0) << ReadHostFile(err);
+
+    std::string script = WriteScript(device, "settings.txt", "sleep 1200\nquit\n");
+    StartedProgram settings({device.Path("Program Files/Tarvel/Settings.exe")},
+                            OnDisplay(x, device, {"TARVEL_SCRIPT=" + script}));
+    EXPECT_GE(WaitUntil([&] { return LaunchersOf(tarvel.pid).empty(); }, 5000), 0);
+    ASSERT_EQ(settings.WaitForExit(), 0);
+    long back = WaitUntil([&] { return Shown(u"Tarvel"); }, 5000);
+    EXPECT_GE(back, 0);
+    EXPECT_LE(back, 1000);
+    EXPECT_EQ(LaunchersOf(tarvel.pid).size(), 1u) << ReadHostFile(err);
+}
+
+// A second `tarvel` gives its command line to the launcher on the screen and ends at once, leaving
+// no home and no launcher of its own behind.
+TEST_F(SessionTest, ASecondTarvelHandsOverAndLeavesNothingRunning) {
+    XServer x(240, 320);
+    ASSERT_FALSE(x.display().empty());
+    StartedProgram first({TARVEL}, OnDisplay(x, device));
+    pid_t launcher = RunningLauncher(first);
+    ASSERT_GT(launcher, 0);
+    // The page as it settles (rows below the status strip, whose clock moves).
+    auto page = [&] {
+        Picture shot = x.Screenshot();
+        std::vector<std::string> rows;
+        for (int y = 40; y < 280 && y < shot.height; ++y) {
+            std::string row;
+            for (int px = 0; px < shot.width; ++px) row += std::to_string(shot.At(px, y)) + ",";
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    std::vector<std::vector<std::string>> shots{page()};
+    EXPECT_GE(WaitUntil([&] {
+                  shots.push_back(page());
+                  return !shots.back().empty() && shots.back() == shots[shots.size() - 2];
+              }, 10000), 0);
+    std::vector<std::string> applications = shots.back();
+
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    auto started = Clock::now();
+    StartedProgram second({TARVEL, "-system"}, OnDisplay(x, device));
+    EXPECT_EQ(second.WaitForExit(5), 16);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+    // Nothing it started was left to come to this process.
+    std::vector<pid_t> left = LaunchersOf(getpid()), homes = ChildrenNamed(getpid(), "tarvel");
+    homes.erase(std::remove(homes.begin(), homes.end(), first.pid), homes.end());
+    EXPECT_TRUE(left.empty());
+    EXPECT_TRUE(homes.empty());
+    for (pid_t orphan : left) kill(orphan, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(LaunchersOf(first.pid), std::vector<pid_t>{launcher});
+    // The first launcher took the command line: it shows System Tools.
+    EXPECT_GE(WaitUntil([&] { return page() != applications; }, 5000), 0);
+}
+
+// The device tool runs before a start only when something that it reads has changed since its last
+// whole run. The tool beside a copy of `tarvel` notes each run and is the build's tool.
+TEST_F(SessionTest, TheDeviceToolRunsOnlyWhenSomethingItReadsChanged) {
+    namespace fs = std::filesystem;
+    std::string bin = device.parent() + "/bin", runs = device.parent() + "/tool-runs.txt";
+    fs::create_directories(bin);
+    fs::copy_file(TARVEL, bin + "/tarvel");
+    WriteHostFile(bin + "/tarvel-device",
+                  "#!/bin/sh\necho run >> '" + runs + "'\nexec '" + BinPath("tarvel-device") + "' \"$@\"\n", true);
+    std::string assets = device.parent() + "/assets", data = device.parent() + "/data";
+    fs::create_directories(assets);
+    for (const char* file : {"default.png", "english.lng", "deutsch.lng"})
+        fs::copy_file(std::string(TARVEL_SOURCE_DIR) + "/assets/" + file, assets + "/" + file);
+    fs::create_directories(data + "/applications");
+    std::string script = WriteScript(device, "quit.txt", "quit\n");
+    std::vector<std::string> environment = DeviceEnvironment(
+        device, {"TARVEL_SCRIPT=" + script, "TARVEL_ASSETS=" + assets, "XDG_DATA_DIRS=" + data,
+                 "XDG_DATA_HOME=" + device.parent() + "/data-home"});
+    auto toolRuns = [&] {
+        std::string text = ReadHostFile(runs);
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    // Whether a start ran the tool.
+    auto startRan = [&] {
+        int before = toolRuns();
+        EXPECT_EQ(RunProgram({bin + "/tarvel"}, environment), 0);
+        return toolRuns() > before;
+    };
+    // What a run changed, the launcher's first cache files among it, is looked at once more.
+    auto settle = [&] {
+        for (int start = 0; start < 4; ++start)
+            if (!startRan()) return true;
+        return false;
+    };
+    EXPECT_TRUE(startRan()) << "a new device was not laid out";
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(startRan());
+    EXPECT_FALSE(startRan());
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> seen;  // what the tool's run did, when it shows
+    };
+    const Change changes[] = {
+        {"a language file dropped into the device's program folder",
+         [&] { device.WriteFile("Program Files/Tarvel/mine.lng", "office=Mine\n"); }, [] { return true; }},
+        {"a language file of the installation",
+         [&] { fs::copy_file(std::string(TARVEL_SOURCE_DIR) + "/assets/français.lng", assets + "/français.lng"); },
+         [&] { return fs::exists(device.Path("Program Files/Tarvel/français.lng")); }},
+        {"a desktop entry installed",
+         [&] { WriteHostFile(data + "/applications/new.desktop", "[Desktop Entry]\nType=Application\nName=New\nExec=true\n"); },
+         [] { return true; }},
+        {"the device's language set by the settings program",
+         [&] {
+             EXPECT_EQ(RunTool(device, "tarvel-reg", {"add", "HKCU\\Software\\Morvane\\Tarvel", "/v", "Language", "/d",
+                                                      "deutsch", "/f"}).code, 0);
+         },
+         [&] { return fs::exists(device.Path("Windows/Start Menu/Programs/Büro")); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        EXPECT_TRUE(startRan());
+        EXPECT_TRUE(change.seen());
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(startRan());
+    }
+}
+
+// The settings program closes the launcher. One that had no home comes back through
+// tarvel-settings, which stays as its home; one under tarvel comes back through tarvel alone.
+TEST_F(SessionTest, TarvelSettingsLeavesTheLauncherItClosed) {
+    std::string script = WriteScript(device, "settings.txt", "sleep 1200\nquit\n");
+    std::vector<std::string> scripted = DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script});
+    {
+        SCOPED_TRACE("a launcher without a home");
+        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
+        StartedProgram alone({device.Path("Program Files/Tarvel/Tarvel.exe")}, DeviceEnvironment(device));
+        ASSERT_GE(WaitUntil([&] { return Shown(u"Tarvel"); }, 10000), 0);
+        StartedProgram settings({BinPath("tarvel-settings")}, scripted);
+        EXPECT_EQ(alone.WaitForExit(10), 0);
+        ASSERT_GE(WaitUntil([&] { return Shown(u"Tarvel Settings"); }, 10000), 0);
+        EXPECT_GE(WaitUntil([&] { return !Shown(u"Tarvel Settings"); }, 10000), 0);
+        long back = WaitUntil([&] { return Shown(u"Tarvel") && LaunchersOf(settings.pid).size() == 1; }, 5000);
+        EXPECT_GE(back, 0);
+        EXPECT_LE(back, 1000);
+        // That launcher runs the script too: it quits by itself, and its home ends with it.
+        EXPECT_EQ(settings.WaitForExit(20), 0);
+    }
+    {
+        SCOPED_TRACE("a launcher under tarvel");
+        StartedProgram tarvel({TARVEL}, DeviceEnvironment(device));
+        pid_t launcher = RunningLauncher(tarvel);
+        ASSERT_GT(launcher, 0);
+        StartedProgram settings({BinPath("tarvel-settings")}, scripted);
+        EXPECT_EQ(settings.WaitForExit(20), 0);
+        EXPECT_GT(RunningLauncher(tarvel, launcher), 0);
+        EXPECT_EQ(LaunchersOf(tarvel.pid).size(), 1u);
+    }
 }
 
 }  // namespace
