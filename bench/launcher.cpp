@@ -7,6 +7,8 @@
 //                                                        peak RSS <= floor + 6 MiB)
 //   exec to the launcher's window up, and to its     vs  dmenu reading 100 items, and the SDL2
 //   first frame, seen from the X server                  program                        (aim <= 1x)
+//   the same for the `tarvel` command                vs  dmenu                          (aim <= 0.8x)
+//   the `tarvel` command on a new device             vs  on a warm one                  (aim <= 1.3x)
 //   a fling at 480 x 640 on two cores: the share of 11 ms ticks presented on time      (aim 100 %)
 // The window runs use $DISPLAY, or an Xvfb started here when there is none; the launcher shows
 // its window through the X11 presenter, and through SDL's beside it.
@@ -48,6 +50,7 @@ namespace {
 
 const int PAGE_ITEMS = 1000;
 const std::string DEVICE_TOOL = std::string(TARVEL_BIN_DIR) + "/tarvel-device";
+const std::string COMMAND = std::string(TARVEL_BIN_DIR) + "/tarvel";
 const std::string FLOOR = std::string(TARVEL_BIN_DIR) + "/../bench/sdl_floor";
 const std::string PEAK_RSS = std::string(TARVEL_BIN_DIR) + "/../bench/peak_rss";
 
@@ -388,10 +391,12 @@ void BM_WindowUpInTurn(benchmark::State& state) {
     }
     std::string display = "DISPLAY=" + displayForWindows;
     // The phone's screen in a window, as the floor program opens it: the same pixels to fill.
+    std::vector<std::string> launcherEnv = {display, "TARVEL_VIDEO=x11", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root};
     std::vector<Contender> contenders = {
-        {"tarvel", {device.tarvel}, {display, "TARVEL_VIDEO=x11", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root}},
+        {"tarvel", {device.tarvel}, launcherEnv},
         {"tarvel_sdl", {device.tarvel}, {display, "TARVEL_VIDEO=sdl", "TARVEL_SCREEN=240x320", "TARVEL_DEVICE=" + device.root}},
-        {"floor", {FLOOR}, {display}}};
+        {"floor", {FLOOR}, {display}},
+        {"command", {COMMAND}, launcherEnv}};
     std::string dmenu = FindOnPath("dmenu");
     if (!dmenu.empty()) {
         std::string items = device.parent + "/items.txt";
@@ -399,7 +404,9 @@ void BM_WindowUpInTurn(benchmark::State& state) {
         for (int i = 1; i <= 100; ++i) list << i << "\n";
         contenders.push_back({"dmenu", {"--stdin", items, dmenu}, {display}});
     }
-    for (Contender& c : contenders) RunWatched(c.argv, c.env);  // warms the caches
+    // Warms the caches; the command's device upkeep settles after its first runs.
+    for (int warm = 0; warm < 3; ++warm)
+        for (Contender& c : contenders) RunWatched(c.argv, c.env);
     for (auto _ : state) {
         for (Contender& c : contenders) {
             WatchResult result = RunWatched(c.argv, c.env);
@@ -416,6 +423,58 @@ void BM_WindowUpInTurn(benchmark::State& state) {
         state.counters[c.name + "_map_ms"] = Median(c.maps);
         state.counters[c.name + "_frame_ms"] = Median(c.frames);
     }
+}
+
+// ---- the command's first start on a new device, against a warm start ----------------------------
+
+// Removes a device with its hives and live folders.
+void RemoveDevice(const std::string& parent, const std::string& root) {
+    setenv("TARVEL_DEVICE", root.c_str(), 1);
+    HostResetDeviceRoot();
+    std::error_code ignored;
+    for (const char* live : {"/tmp", "/dev/shm"}) {
+        std::string folder = HostDeviceRuntimeFolder(live, false);
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::remove_all(parent, ignored);
+    setenv("TARVEL_DEVICE", Device().root.c_str(), 1);
+    HostResetDeviceRoot();
+}
+
+// `tarvel` to its window up and first frame, in turn on a device it lays out first and on the
+// warm device of the other start-ups. The counters are the medians in ms.
+void BM_FirstStartInTurn(benchmark::State& state) {
+    StartDevice& device = Start();
+    if (!device.ready || displayForWindows.empty() || access(WINDOW_WATCH.c_str(), X_OK) != 0) {
+        state.SkipWithError("no device, no display or no window_watch");
+        return;
+    }
+    std::vector<std::string> common = {"DISPLAY=" + displayForWindows, "TARVEL_VIDEO=x11", "TARVEL_SCREEN=240x320"};
+    std::vector<std::string> warmEnv = common;
+    warmEnv.push_back("TARVEL_DEVICE=" + device.root);
+    for (int warm = 0; warm < 3; ++warm) RunWatched({COMMAND}, warmEnv);
+    std::vector<double> newMaps, newFrames, warmMaps, warmFrames;
+    for (auto _ : state) {
+        std::string parent = MakeTempFolder("tarvel-bench-new-XXXXXX"), root = parent + "/device";
+        std::vector<std::string> newEnv = common;
+        newEnv.push_back("TARVEL_DEVICE=" + root);
+        WatchResult first = RunWatched({COMMAND}, newEnv);
+        RemoveDevice(parent, root);
+        WatchResult warm = RunWatched({COMMAND}, warmEnv);
+        if (!first.ok || !warm.ok) {
+            state.SkipWithError("the command showed no window");
+            return;
+        }
+        newMaps.push_back(first.mapSeconds * 1000);
+        newFrames.push_back(first.frameSeconds * 1000);
+        warmMaps.push_back(warm.mapSeconds * 1000);
+        warmFrames.push_back(warm.frameSeconds * 1000);
+        state.SetIterationTime(first.mapSeconds);
+    }
+    state.counters["new_map_ms"] = Median(newMaps);
+    state.counters["new_frame_ms"] = Median(newFrames);
+    state.counters["warm_map_ms"] = Median(warmMaps);
+    state.counters["warm_frame_ms"] = Median(warmFrames);
 }
 
 // ---- a fling in a real window: are the 11 ms ticks presented on time? ---------------------------
@@ -548,6 +607,7 @@ BENCHMARK(BM_StartTarvelWindow)->Unit(benchmark::kMillisecond)->UseManualTime()-
 BENCHMARK(BM_StartTarvelSdlWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_StartFloorWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_WindowUpInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_FirstStartInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_FlingTicks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
@@ -574,6 +634,13 @@ int main(int argc, char** argv) {
     PrintCounterRatio(reporter, "exec to first frame / dmenu", turns, "tarvel_frame_ms", "dmenu_frame_ms", 1.0);
     PrintCounterRatio(reporter, "exec to window up (sdl) / dmenu", turns, "tarvel_sdl_map_ms", "dmenu_map_ms", 1.0);
     PrintCounterRatio(reporter, "exec to first frame (sdl) / dmenu", turns, "tarvel_sdl_frame_ms", "dmenu_frame_ms", 1.0);
+    PrintCounterRatio(reporter, "tarvel command to window up / dmenu", turns, "command_map_ms", "dmenu_map_ms", 0.8);
+    PrintCounterRatio(reporter, "tarvel command to first frame / dmenu", turns, "command_frame_ms", "dmenu_frame_ms",
+                      0.8);
+    PrintCounterRatio(reporter, "tarvel command window up: new / warm", "BM_FirstStartInTurn", "new_map_ms",
+                      "warm_map_ms", 1.3);
+    PrintCounterRatio(reporter, "tarvel command first frame: new / warm", "BM_FirstStartInTurn", "new_frame_ms",
+                      "warm_frame_ms", 1.3);
     if (double presents = reporter.Counter("BM_FlingTicks", "presents"); presents > 0) {
         double late = reporter.Counter("BM_FlingTicks", "late");
         std::printf("%-40s %10.2f %% of %.0f (aim 100 %%), longest gap %.1f ms\n", "fling ticks presented on time",

@@ -25,6 +25,9 @@ TempDevice::~TempDevice() {
     HostResetDeviceRoot();
     std::string volatilePath = HostVolatileHivePath();
     if (!volatilePath.empty()) std::filesystem::remove_all(std::filesystem::path(volatilePath).parent_path(), ignored);
+    // The homes keep their stamps and lock among the sockets.
+    std::string runtime = HostDeviceRuntimeFolder("/tmp", false);
+    if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
     std::filesystem::remove_all(parent_, ignored);
     HostResetDeviceRoot();
 }

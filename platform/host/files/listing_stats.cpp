@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,16 @@ ListingRecord record;
 void Forget(FolderRecord* folder) {
     if (folder->watch >= 0) inotify_rm_watch(record.inotifyFd, folder->watch);
     *folder = FolderRecord{};
+}
+
+// The descriptor is never closed: the close of one with watches waits for the kernel to retire
+// them (5 to 15 ms). At exit its watches are removed, which does not wait, so that the kernel's
+// own close a moment later finds them (mostly) retired.
+void DropWatchesAtExit() {
+    // A thread of the program's still listing keeps them: an exit never waits for it.
+    std::unique_lock<std::mutex> guard(record.lock, std::try_to_lock);
+    if (!guard.owns_lock()) return;
+    for (FolderRecord& folder : record.folders) Forget(&folder);
 }
 
 FolderRecord* FolderOfWatch(int watch) {
@@ -135,8 +146,11 @@ FolderRecord* FolderOf(const struct stat& folderInfo) {
 // Watches the opened folder itself (through its descriptor, so that no other folder at the same
 // path is watched instead); false when inotify cannot.
 bool Watch(FolderRecord* folder, int folderFd) {
-    if (record.inotifyFd < 0) record.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (record.inotifyFd < 0) return false;
+    if (record.inotifyFd < 0) {
+        record.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (record.inotifyFd < 0) return false;
+        std::atexit(DropWatchesAtExit);
+    }
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/self/fd/%d", folderFd);
     int watch = inotify_add_watch(record.inotifyFd, path, WATCH_MASK);

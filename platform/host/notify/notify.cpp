@@ -188,14 +188,20 @@ bool WatchHiveFolders() {
     return true;
 }
 
+// The descriptor stays for the next registration and is never closed: closing one that has had
+// watches waits for the kernel to retire them (5 to 15 ms, at every program's end, when its status
+// strip stops watching). Its watches go now, so that the kernel's own close at exit finds them
+// retired; what they queued meanwhile is dropped.
 void StopWatching() {
     if (state.inotifyFd < 0) return;
     HostUnwatchFd(state.inotifyFd);
-    close(state.inotifyFd);
-    state.inotifyFd = -1;
     for (int i = 0; i < 2; ++i) {
+        if (state.watches[i] >= 0) inotify_rm_watch(state.inotifyFd, state.watches[i]);
         state.watches[i] = -1;
         state.folders[i].clear();
+    }
+    alignas(inotify_event) char buffer[4096];
+    while (read(state.inotifyFd, buffer, sizeof buffer) > 0) {
     }
 }
 
