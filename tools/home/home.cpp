@@ -121,6 +121,8 @@ const char16_t LAUNCHER_CLASS[] = u"Tarvel";
 const char16_t SETTINGS_CLASS[] = u"Tarvel Settings";
 
 sigset_t endingSignals;
+// The ending signals and SIGCHLD, which wakes a wait for a child as soon as it has ended.
+sigset_t wakingSignals;
 bool ending = false;
 
 struct Home {
@@ -144,12 +146,12 @@ long NowMs() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// Waits up to `ms` for an ending signal; true once one came.
+// Waits up to `ms` for an ending signal, or less when a child ends; true once one came.
 bool WaitForEnding(long ms) {
     if (ending) return true;
     timespec timeout{ms / 1000, (ms % 1000) * 1000000L};
-    int got = sigtimedwait(&endingSignals, nullptr, &timeout);
-    if (got > 0) ending = true;
+    int got = sigtimedwait(&wakingSignals, nullptr, &timeout);
+    if (got > 0 && sigismember(&endingSignals, got)) ending = true;
     return ending;
 }
 
@@ -338,7 +340,7 @@ int KeepLauncher(Home* home, const std::vector<std::string>& arguments, bool dev
         first = false;
         if (quick) backoff = backoff ? std::min(backoff * 2, LONGEST_BACKOFF_MS) : 200;
         else backoff = 0;
-        if (backoff) WaitForEnding(backoff);
+        for (long until = NowMs() + backoff; !ending && NowMs() < until;) WaitForEnding(until - NowMs());
     }
     return 0;
 }
@@ -391,7 +393,9 @@ int RunHome(const char* name, int argc, char** argv) {
     // The signals are taken in the waits, never by a handler; the children get them back.
     sigemptyset(&endingSignals);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endingSignals, signal);
-    sigprocmask(SIG_BLOCK, &endingSignals, nullptr);
+    wakingSignals = endingSignals;
+    sigaddset(&wakingSignals, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &wakingSignals, nullptr);
 
     // The programs find the same device by themselves; the device tool is told it.
     Home home;
