@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and running need, builds the programs and tools in Release into
-# build/release, and starts the launcher on the default device (or the one in TARVEL_DEVICE),
-# laying it out first. Extra arguments go to the launcher ("-system", ...).
+# build/release, and starts the launcher on the default device (or the one in TARVEL_DEVICE)
+# through `tarvel`, its home, which lays the device out first and brings the launcher back after
+# Settings and after a crash. Extra arguments go to the launcher ("-system", ...).
 # With --import-desktop first, the host's installed applications are added to the device.
 set -euo pipefail
 cd "$(dirname "$0")/.."

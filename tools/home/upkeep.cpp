@@ -121,7 +121,7 @@ std::string RecordPath() {
 }
 
 std::string ReadRecord(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return "";
     std::string text;
     struct stat info;
