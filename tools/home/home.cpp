@@ -308,7 +308,8 @@ int KeepLauncher(Home* home, const std::vector<std::string>& arguments, bool dev
         // Off the launcher's way to its window: what the waits below need.
         StartMessaging(home);
         TakeHomeLock(home);
-        if (first && DisplayLost(*home, &display)) break;
+        // The display as the first launcher meets it: one that never answered is waited for.
+        if (first) DisplayLost(*home, &display);
         int status = pid > 0 ? WaitForChild(pid) : (1 << 8);
         if (ending) break;
 

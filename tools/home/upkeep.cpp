@@ -92,7 +92,7 @@ std::string HostPath(const char16_t* cePath) {
     return path;
 }
 
-// The folders of desktop entries, as the desktop entry specification finds them.
+// The folders of desktop entries: the user's data folder, then each of the data folders.
 std::vector<std::string> ApplicationFolders() {
     std::vector<std::string> folders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
