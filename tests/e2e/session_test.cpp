@@ -129,14 +129,18 @@ TEST_F(SessionTest, ACrashedLauncherIsStartedAgain) {
     for (const std::string& home : {SESSION, TARVEL}) {
         SCOPED_TRACE(home);
         std::string err = device.parent() + "/home.err";
-        StartedProgram session({home}, DeviceEnvironment(device), "", err);
+        // A crash ends the launcher by its signal, which a sanitizer's own handler would make an exit.
+        std::vector<std::string> environment;
+        for (const std::string& entry : DeviceEnvironment(device))
+            environment.push_back(entry.rfind("ASAN_OPTIONS=", 0) == 0 ? entry + ":handle_segv=0" : entry);
+        StartedProgram session({home}, environment, "", err);
         for (int signal : {SIGSEGV, SIGKILL}) {
             SCOPED_TRACE(signal);
             pid_t launcher = RunningLauncher(session);
             ASSERT_GT(launcher, 0);
             kill(launcher, signal);
             pid_t again = RunningLauncher(session, launcher);
-            EXPECT_GT(again, 0);
+            EXPECT_GT(again, 0) << ReadHostFile(err);
             EXPECT_NE(again, launcher);
         }
         EXPECT_NE(ReadHostFile(err).find("signal"), std::string::npos);

@@ -48,8 +48,9 @@ struct HomeKind {
     // and exits with 16. A session then waits to take over when that copy has gone; a command
     // ends at once, with 16.
     bool waitsForOtherCopy;
-    // A first launcher that fails within moments (no display, a broken installation) ends the
-    // home with its exit code; otherwise it is started again, ever more slowly.
+    // A first launcher that exits with a code before its window ever came up (no display, a
+    // broken installation) ends the home with that code; otherwise it is started again, ever more
+    // slowly.
     bool endsWhenFirstStartFails;
 };
 
@@ -179,14 +180,17 @@ pid_t Start(const Home& home, const std::vector<std::string>& argv, bool quiet) 
     return pid;
 }
 
+bool LauncherShown();
+
 // Waits for a child; on an ending signal it is asked to end, then killed after 5 s. Returns the
-// wait status.
-int WaitForChild(pid_t pid) {
+// wait status. With `shown`, it also notes whether a launcher's window came up meanwhile.
+int WaitForChild(pid_t pid, bool* shown = nullptr) {
     int status = 0;
     long killAt = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) return status;
+        if (shown != nullptr && !*shown) *shown = LauncherShown();
         if (ending && killAt == 0) {
             kill(pid, SIGTERM);
             killAt = NowMs() + 5000;
@@ -310,7 +314,9 @@ int KeepLauncher(Home* home, const std::vector<std::string>& arguments, bool dev
         TakeHomeLock(home);
         // The display as the first launcher meets it: one that never answered is waited for.
         if (first) DisplayLost(*home, &display);
-        int status = pid > 0 ? WaitForChild(pid) : (1 << 8);
+        // Whether the first launcher came up at all, where one that never did ends the home.
+        bool shown = !(first && kind.endsWhenFirstStartFails);
+        int status = pid > 0 ? WaitForChild(pid, &shown) : (1 << 8);
         if (ending) break;
 
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -332,7 +338,7 @@ int KeepLauncher(Home* home, const std::vector<std::string>& arguments, bool dev
         } else if (WIFSIGNALED(status)) {
             std::fprintf(stderr, "%s: the launcher ended by signal %d; starting it again\n", kind.command,
                          WTERMSIG(status));
-        } else if (first && quick && kind.endsWhenFirstStartFails) {
+        } else if (!shown) {
             return ExitCode(status);  // the launcher said why
         } else {
             std::fprintf(stderr, "%s: the launcher exited with %d; starting it again\n", kind.command,
