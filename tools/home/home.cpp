@@ -72,7 +72,7 @@ const char TARVEL_USAGE[] =
     "Variables:\n"
     "  TARVEL_DEVICE    the device folder (default $XDG_DATA_HOME/tarvel/device)\n"
     "  TARVEL_SCREEN    auto (the default: fits the display) or a screen size WxH\n"
-    "  TARVEL_VIDEO     headless, sdl or sdl-renderer (default sdl)\n"
+    "  TARVEL_VIDEO     auto (the default), wayland, x11, sdl or headless\n"
     "  TARVEL_SCRIPT    file of scripted input; the clock is then virtual\n";
 
 const char SESSION_USAGE[] =
