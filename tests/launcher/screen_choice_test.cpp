@@ -9,6 +9,7 @@
 #include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/interaction/scroll_state.h"
 #include "Tarvel/presentation/screen_layout.h"
+#include "Tarvel/presentation/transition.h"
 #include "Tarvel/shell/navigation.h"
 #include "Tarvel/shell/launcher_app.h"
 #include "host/testing.h"
@@ -29,10 +30,11 @@ TEST(ScreenChoiceTest, AutoAndExplicitSizesOnEachKindOfDisplay) {
         HostScreenChoice expected;
         int scale;
     } cases[] = {
-        // A desktop with a window manager: 240 x 320 at the largest zoom its work area holds whole.
-        {"1920x1080 desktop, panel 40", {1920, 1080, 1920, 1040, true}, 0, 0, {240, 320, 3, false, false}, 1},
-        {"1280x1024 desktop", {1280, 1024, 1280, 1024, true}, 0, 0, {240, 320, 3, false, false}, 1},
-        {"1280x1024 desktop, panel 65", {1280, 1024, 1280, 959, true}, 0, 0, {240, 320, 2, false, false}, 1},
+        // A desktop with a window manager: the window 240 x 320 makes at the largest zoom its work
+        // area holds whole, drawn at zoom 1 with the display scale of that size.
+        {"1920x1080 desktop, panel 40", {1920, 1080, 1920, 1040, true}, 0, 0, {720, 960, 1, false, false}, 3},
+        {"1280x1024 desktop", {1280, 1024, 1280, 1024, true}, 0, 0, {720, 960, 1, false, false}, 3},
+        {"1280x1024 desktop, panel 65", {1280, 1024, 1280, 959, true}, 0, 0, {480, 640, 1, false, false}, 2},
         {"640x480 desktop", {640, 480, 640, 480, true}, 0, 0, {240, 320, 1, false, false}, 1},
         // Too small a work area even at zoom 1: the output is the screen.
         {"320x240 handheld with a manager", {320, 240, 320, 220, true}, 0, 0, {320, 240, 1, true, false}, 1},
@@ -45,7 +47,7 @@ TEST(ScreenChoiceTest, AutoAndExplicitSizesOnEachKindOfDisplay) {
         {"480x640 asked on 2560x1440", {2560, 1440, 2560, 1400, true}, 480, 640, {480, 640, 2, false, false}, 2},
         {"240x320 asked on a 720x1280 kiosk", {720, 1280, 720, 1280, false}, 240, 320, {240, 320, 3, true, false}, 1},
         // One that does not is replaced by auto's choice.
-        {"720x1280 asked on 1280x1024", {1280, 1024, 1280, 1024, true}, 720, 1280, {240, 320, 3, false, true}, 1},
+        {"720x1280 asked on 1280x1024", {1280, 1024, 1280, 1024, true}, 720, 1280, {720, 960, 1, false, true}, 3},
         {"480x800 asked on a 480x640 panel", {480, 640, 480, 640, false}, 480, 800, {480, 640, 1, true, true}, 2},
     };
     for (const Case& c : cases) {
@@ -145,6 +147,26 @@ TEST(ScreenChoiceTest, AResizedScreenGivesTheLauncherItsNewSize) {
         DestroyWindow(window);
         HostPumpMessages();
     }
+}
+
+// The frozen pages of a slide belong to the old screen: a resize during one shows the new page
+// at once, laid out for the new screen.
+TEST(ScreenChoiceTest, AResizeDuringASlideShowsTheNewPageAtOnce) {
+    TempDevice device;
+    WriteShortcut(CategoryFolder("Applications"), "Calendar.lnk");
+    std::vector<uint32_t> fresh = StartedThere(device, 400, 640, 0).pixels;
+    HWND window = StartLauncher(device.root(), "", 240, 320);
+    ASSERT_NE(window, nullptr);
+    HostAdvance(1000);
+    StartTransition(window, SlideForward, 300);
+    HostAdvance(100);
+    ASSERT_TRUE(pageTransition.active);
+    HostResizeScreen(400, 640);
+    HostPumpMessages();
+    EXPECT_FALSE(pageTransition.active);
+    EXPECT_EQ(ScreenPixels(400, 640), fresh);
+    DestroyWindow(window);
+    HostPumpMessages();
 }
 
 // A long page scrolled to its end keeps the rows it showed on a screen of another scale, and stays
