@@ -30,7 +30,7 @@ LRESULT CALLBACK SettingsOnActivate(HWND window, UINT message, WPARAM wParam, LP
 LRESULT CALLBACK SettingsOnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A size reported while the window is being created comes before the skin and fonts exist;
     // start-up lays the window out itself once they do.
-    if (settingsRecord != nullptr) LayoutSettingsWindow(window);
+    if (settingsRecord != nullptr) FollowSettingsScreen(window);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -40,9 +40,7 @@ HWND SettingsInitInstance(HINSTANCE instance, int showCommand) {
     if (!IsWindow(window)) return nullptr;
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return nullptr;
 
-    HDC windowDC = GetDC(window);
-    displayScale = ComputeDisplayScale(GetDeviceCaps(windowDC, HORZRES), GetDeviceCaps(windowDC, VERTRES));
-    ReleaseDC(window, windowDC);
+    displayScale = ScreenDisplayScale(window);
 
     CreateFontTable();
 

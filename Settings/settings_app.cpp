@@ -9,7 +9,3 @@ bool SettingsFullScreen() { return settingsRecord != nullptr && settingsRecord->
 
 LPCWSTR SettingsSkinPath() { return settingsRecord != nullptr ? settingsRecord->skinPath : TEXT(""); }
 
-int ComputeDisplayScale(int horizontalResolution, int verticalResolution) {
-    int shortSide = horizontalResolution < verticalResolution ? horizontalResolution : verticalResolution;
-    return MulDiv(1, shortSide, 240);
-}

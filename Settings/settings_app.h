@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32.h"
+#include "shared/skin/display_scale.h"
 
 struct AppSettings;
 
@@ -16,8 +17,6 @@ extern AppSettings* settingsRecord;  // loaded once at start-up, kept until the 
 
 // Returns the settings window, or none when this copy must end.
 HWND SettingsInitInstance(HINSTANCE instance, int showCommand);
-// MulDiv(1, shorter side, 240): 1 on a 240-pixel short side, 2 on 480.
-int ComputeDisplayScale(int horizontalResolution, int verticalResolution);
 // The FullScreen option as read at start; it governs this program until it ends.
 bool SettingsFullScreen();
 // The skin picture's path as read at start (empty before).

@@ -41,6 +41,9 @@ extern SettingsView settingsView;
 // Forgets the scroll position and the animation (start-up); the back buffers stay.
 void ResetSettingsView();
 void LayoutSettingsWindow(HWND window);
+// WM_SIZE: the display scale, fonts, skin, buffers and layout of the screen as it is now, the open
+// list and the scroll position kept within the new range; invalidates the window.
+void FollowSettingsScreen(HWND window);
 void UpdateScrollLimits();
 void RenderSettingsFrame(HDC frame, HDC list, int paintLeft, int paintTop);
 void DrawChoiceList(HDC target, const RECT* area, LPCWSTR currentValue);

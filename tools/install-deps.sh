@@ -19,7 +19,7 @@ test_packages=(
   libxdamage-dev libxtst-dev suckless-tools
   fonts-vlgothic
   g++-mingw-w64-x86-64
-  xvfb xauth xdotool openbox
+  xvfb xauth xdotool openbox x11-utils
   weston libweston-10-dev x11-apps
   dbus-daemon
   file desktop-file-utils appstream lintian

@@ -52,11 +52,16 @@ void DrawTransitionFrame(HWND window) {
     const RECT& strip = screenLayout.statusRect;
     BitBlt(frame, 0, strip.top, w, strip.bottom - strip.top, oldFrameBuffer.dc, 0, strip.top, SRCCOPY);
     if (pageTransition.progress == 1.0) {
-        pageTransition.active = 0;
-        if (pageTransition.mode == SlideBack) {
-            ClearSelection();
-        }
-        KillTimer(window, TIMER_TRANSITION);
-        InvalidateRect(window, &client, FALSE);
+        EndTransition(window);
     }
+}
+
+void EndTransition(HWND window) {
+    pageTransition.active = 0;
+    pageTransition.progress = 1.0;
+    if (pageTransition.mode == SlideBack) {
+        ClearSelection();
+    }
+    KillTimer(window, TIMER_TRANSITION);
+    InvalidateRect(window, &screenLayout.clientRect, FALSE);
 }

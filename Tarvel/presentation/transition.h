@@ -21,3 +21,5 @@ extern PageTransition pageTransition;
 void StartTransition(HWND window, LONG mode, LONG durationMs);
 // One slide frame into frameBuffer at the current progress; ends the transition at 1.0.
 void DrawTransitionFrame(HWND window);
+// Ends the slide as its last frame does: the next paint shows the new page alone.
+void EndTransition(HWND window);

@@ -59,7 +59,7 @@ LRESULT CALLBACK OnSize(HWND window, UINT, WPARAM wParam, LPARAM) {
     case SIZE_RESTORED:
     case SIZE_MAXIMIZED:
     case SIZE_MAXSHOW:
-        BuildScreen(window);
+        FollowScreen(window);
         break;
     case SIZE_MINIMIZED:
         if (appSettings->exitOnMinimize) DestroyWindow(window);

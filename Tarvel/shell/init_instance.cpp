@@ -56,9 +56,7 @@ HWND InitInstance(HINSTANCE instance, LPWSTR commandLine, int showCommand) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return nullptr;
     mainWindow = window;
 
-    HDC dc = GetDC(window);
-    displayScale = ComputeDisplayScale(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
-    ReleaseDC(window, dc);
+    displayScale = ScreenDisplayScale(window);
 
     ReadServiceTitle();
     dialerPresent = ReadDialerPresent() ? 1 : 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32.h"
+#include "shared/skin/display_scale.h"
 
 struct AppSettings;
 
@@ -22,5 +23,6 @@ extern HREGNOTIFY launcherNotify[LAUNCHER_NOTIFY_COUNT];
 
 // Returns the main window, or none when this copy must end.
 HWND InitInstance(HINSTANCE instance, LPWSTR commandLine, int showCommand);
-// MulDiv(1, shorter side, 240).
-int ComputeDisplayScale(int horizontalResolution, int verticalResolution);
+// WM_SIZE: the display scale, fonts, skin, buffers and layout of the screen as it is now, the page
+// and its scroll position kept within the new range; invalidates the window.
+void FollowScreen(HWND window);

@@ -72,3 +72,10 @@ void LoadSkin(HDC screenDC, HDC holderDC, LPCWSTR skinPath) {
     SelectObject(skinImage.skinDC, skinImage.bitmap);
     if (!StretchPictureFile(skinImage.skinDC, screenDC, holderDC, skinPath)) PaintFallbackSkin(skinImage.skinDC);
 }
+
+void ReleaseSkin() {
+    // The context first: a bitmap selected into one cannot be deleted.
+    if (skinImage.skinDC != NULL) DeleteDC(skinImage.skinDC);
+    if (skinImage.bitmap != NULL) DeleteObject(skinImage.bitmap);
+    skinImage = SkinImage{};
+}

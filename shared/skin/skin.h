@@ -20,7 +20,7 @@
 #define SKIN_COLOR_ITEM_TEXT 6
 #define SKIN_COLOR_SEPARATOR 9
 
-// One per program, created by LoadSkin and kept until the process ends.
+// One per program, created by LoadSkin and kept until the display scale changes.
 struct SkinImage {
     HDC skinDC;
     HBITMAP bitmap;
@@ -53,6 +53,8 @@ extern HFONT valueFont;   // 12 units, semibold: credit line, settings values
 // and gets its own bitmap back. Does nothing once skinImage exists. A picture that cannot be read
 // leaves a dark neutral surface whose palette still gives readable text.
 void LoadSkin(HDC screenDC, HDC holderDC, LPCWSTR skinPath);
+// Lets skinImage go, so that the next LoadSkin stretches the picture again at the current scale.
+void ReleaseSkin();
 // (Re)builds backgroundStrip from skinImage, as wide as the screen.
 void BuildBackgroundStrip(StripRepeatRule rule);
 // Palette entry index: the skin pixel at (index, 124) units, read on every call.
@@ -68,3 +70,13 @@ void BlendImage(HDC target, int x, int y, int w, int h, HDC source, int sx, int 
 HFONT CreateUiFont(int height, bool semibold);
 // Creates statusFont, listFont and valueFont in that order at the current displayScale.
 void CreateFontTable();
+
+// The fonts of another scale, kept until no context of the program holds them any more.
+struct RetiredFonts {
+    HFONT fonts[3];
+};
+// Takes a display scale other than the current one: the fonts are made anew at it and the skin is
+// released, to be stretched again by the next LoadSkin. The old fonts come back, to be deleted
+// with DeleteRetiredFonts once the contexts that drew with them are gone.
+RetiredFonts ChangeDisplayScale(int scale);
+void DeleteRetiredFonts(const RetiredFonts& retired);

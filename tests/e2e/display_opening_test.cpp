@@ -1,9 +1,9 @@
 // The display a program meets is opened while the program sets itself up. The size it gave a start
 // is remembered for the next start on it; when the display has changed since, the screen still
-// follows it before anything is shown, and the memory is put right. A display that is named but
-// not there is said, with exit 1, and holds nothing, even when a window was made meanwhile. A
-// screen smaller than the output it covers is shown zoomed and centred, on black, and what a tap
-// redraws shows there as a headless run draws it.
+// follows it, laid out as a start of its size, before anything is shown, and the memory is put
+// right. A display that is named but not there is said, with exit 1, and holds nothing, even when
+// a window was made meanwhile. A screen smaller than the output it covers is shown zoomed and
+// centred, on black, and what a tap redraws shows there as a headless run draws it.
 #include <gtest/gtest.h>
 
 #include <glob.h>
@@ -89,11 +89,13 @@ TEST_F(DisplayOpeningTest, AStartFollowsTheDisplayWhateverTheLastStartWasGiven) 
     std::string line = ReadHostFile(memory);
     ASSERT_NE(line.find("\t320x480\n"), std::string::npos) << line;
 
-    // The display has changed since: the screen follows it, and the next start knows it.
+    // The display has changed since: the screen follows it, laid out for its own display scale
+    // (1, where the remembered size had 2) at once, and the next start knows it.
     WriteHostFile(memory, line.substr(0, line.find('\t')) + "\t480x640\n");
     Picture changed = Captured(environment, "changed.png");
     EXPECT_EQ(changed.width, width);
     EXPECT_EQ(changed.height, height);
+    EXPECT_TRUE(SameBelowStatus(changed, expected));
     EXPECT_EQ(ReadHostFile(memory), line);
     Picture next = Captured(environment, "next.png");
     EXPECT_TRUE(SameBelowStatus(next, expected));
@@ -165,13 +167,12 @@ TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {
 
     // A display that gave the last start its size and has gone since: the window is made before
     // the display is found missing, and is refused then.
-    std::string gone;
-    {
-        XServer x(240, 320);
-        ASSERT_FALSE(x.display().empty());
-        gone = x.display();
-        EXPECT_EQ(Captured(On({"DISPLAY=" + gone}), "before.png").width, 240);
-    }
+    XServer x(240, 320);
+    ASSERT_FALSE(x.display().empty());
+    std::string gone = x.display();
+    EXPECT_EQ(Captured(On({"DISPLAY=" + gone}), "before.png").width, 240);
+    // Ended, its number stays taken while the object lives: no other test's server answers there.
+    x.End(false);
     ASSERT_NE(ReadHostFile(MemoryPath()).find("|" + gone + "|"), std::string::npos);
     refused(On({"DISPLAY=" + gone}), "gone since");
 }

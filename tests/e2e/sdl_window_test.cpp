@@ -1,5 +1,6 @@
 // The launcher in an SDL window (SDL's own dummy video driver, so that no display is needed):
-// SDL2 is opened only then, at the first SDL call, and the window shows what a headless run shows.
+// SDL2 is opened only then, at the first SDL call, and the window shows what a headless run of its
+// screen shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 
 namespace {
 
-// Below the status strip, whose clock and battery follow the host.
-const int BELOW_STATUS = 16;
+// Below the status strip, whose clock and battery follow the host (of scale 2 or less).
+const int BELOW_STATUS = 32;
 
 std::vector<uint32_t> PictureRows(const std::string& path, int firstRow) {
     Picture picture = ReadPicture(path);
@@ -30,10 +31,6 @@ TEST(SdlWindow, TheLauncherOpensItsWindowAndShowsTheHeadlessPage) {
     std::string errors = device.parent() + "/window.err";
 
     std::vector<std::string> environment = DeviceEnvironment(
-        device, {"TARVEL_SCRIPT=" + WriteScript(device, "headless.txt", "wait 1000\ncapture " + headless + "\nquit\n")});
-    ASSERT_EQ(RunProgram({tarvel}, environment), 0);
-
-    environment = DeviceEnvironment(
         device, {"TARVEL_SCRIPT=" + WriteScript(device, "window.txt", "wait 1000\ncapture " + window + "\nquit\n"),
                  "SDL_VIDEODRIVER=dummy"});
     for (std::string& entry : environment)
@@ -42,6 +39,15 @@ TEST(SdlWindow, TheLauncherOpensItsWindowAndShowsTheHeadlessPage) {
     EXPECT_EQ(program.WaitForExit(), 0);
     std::string said = ReadHostFile(errors);
     EXPECT_EQ(said.find("headless"), std::string::npos) << said;
+
+    // The driver's desktop counts as managed: the screen is the size of the window auto gives there.
+    Picture shown = ReadPicture(window);
+    ASSERT_GT(shown.width, 0);
+    std::string screen = "TARVEL_SCREEN=" + std::to_string(shown.width) + "x" + std::to_string(shown.height);
+    environment = DeviceEnvironment(
+        device, {"TARVEL_SCRIPT=" + WriteScript(device, "headless.txt", "wait 1000\ncapture " + headless + "\nquit\n"),
+                 screen});
+    ASSERT_EQ(RunProgram({tarvel}, environment), 0);
 
     std::vector<uint32_t> windowRows = PictureRows(window, BELOW_STATUS);
     EXPECT_FALSE(windowRows.empty());

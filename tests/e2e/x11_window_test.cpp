@@ -1,7 +1,8 @@
 // The programs' windows on an X server, through the X11 presenter that the default `auto` chooses
 // there: each carries its desktop entry's ID as its class, its process and the installed icon,
-// and SDL is never loaded. Under a window manager the device's screen is zoomed into the work
-// area, minimises through the manager and comes back drawn. A display of 16-bit colour, whose
+// and SDL is never loaded. Under a window manager the window that the device's screen zoomed into
+// the work area would make is drawn at zoom 1 at its own display scale, minimises through the
+// manager and comes back drawn. A display of 16-bit colour, whose
 // pixels it does not draw, is SDL's.
 #include <gtest/gtest.h>
 
@@ -81,17 +82,20 @@ int NumberAfter(const std::string& text, const std::string& label) {
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
 }
 
-TEST(X11Window, UnderAWindowManagerTheScreenIsZoomedIntoTheWorkAreaAndMinimisesThroughIt) {
+TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThroughIt) {
     if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
     TempDevice device;
     ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
     std::string tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
     std::string here = device.parent() + "/";
-    // What a headless run of the device's screen shows.
+    // 240 x 320 at the largest zoom whose framed window fits 1280 x 1024 is 3: a window of
+    // 720 x 960, which is the screen, at display scale 3.
+    const int zoom = 3;
+    // What a headless run of that screen shows.
     std::string script = WriteScript(device, "capture.txt", "wait 1000\ncapture " + here + "headless.png\nquit\n");
-    ASSERT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script})), 0);
+    ASSERT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script, "TARVEL_SCREEN=720x960"})), 0);
     Picture headless = ReadPicture(here + "headless.png");
-    ASSERT_EQ(headless.width, 240);
+    ASSERT_EQ(headless.width, 240 * zoom);
 
     XServer x(1280, 1024);
     ASSERT_FALSE(x.display().empty());
@@ -112,8 +116,6 @@ TEST(X11Window, UnderAWindowManagerTheScreenIsZoomedIntoTheWorkAreaAndMinimisesT
         window = window.substr(0, window.find('\n'));
     }
     ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
-    // 240 x 320 at the largest zoom whose framed window fits 1280 x 1024: 3.
-    const int zoom = 3;
     std::string geometry = Printed({"/usr/bin/xwininfo", "-id", window}, x, here + "geometry");
     EXPECT_EQ(NumberAfter(geometry, "Width: "), 240 * zoom) << geometry;
     EXPECT_EQ(NumberAfter(geometry, "Height: "), 320 * zoom) << geometry;
@@ -123,10 +125,10 @@ TEST(X11Window, UnderAWindowManagerTheScreenIsZoomedIntoTheWorkAreaAndMinimisesT
              std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             Picture shot = x.Screenshot();
             bool same = shot.width == 1280;
-            // Below the status strip (16 device rows), each device pixel zoom x zoom of the window.
+            // Below the status strip (16 units of 3 rows), pixel for pixel.
             for (int y = 16 * zoom; same && y < 320 * zoom; ++y)
                 for (int px = 0; same && px < 240 * zoom; ++px)
-                    same = shot.At(left + px, top + y) == headless.At(px / zoom, y / zoom);
+                    same = shot.At(left + px, top + y) == headless.At(px, y);
             if (same) return true;
         }
         return false;

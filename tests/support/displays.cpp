@@ -55,8 +55,8 @@ int Shift(uint32_t mask) {
     return shift;
 }
 
-// An X window dump of a 32-bit TrueColor screen, as xwd writes it: a big-endian header of 25
-// numbers, the window's name, the colour table, then the rows.
+// An X window dump of a TrueColor screen of 3 or 4 bytes a pixel, as xwd writes it: a big-endian
+// header of 25 numbers, the window's name, the colour table, then the rows.
 Picture ReadWindowDump(const std::string& path) {
     Picture picture;
     std::string data = ReadHostFile(path);
@@ -67,15 +67,21 @@ Picture ReadWindowDump(const std::string& path) {
     uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
     uint32_t masks[3] = {field(14), field(15), field(16)};
     size_t start = headerSize + static_cast<size_t>(colors) * 12;
-    if (bitsPerPixel != 32 || data.size() < start + static_cast<size_t>(bytesPerLine) * height) return picture;
+    // Once a client has made a window of another visual, Xvfb's dump of the root may come packed
+    // at 3 bytes a pixel.
+    uint32_t pixelBytes = bitsPerPixel / 8;
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || bytesPerLine < width * pixelBytes ||
+        data.size() < start + static_cast<size_t>(bytesPerLine) * height)
+        return picture;
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);
     picture.pixels.resize(static_cast<size_t>(width) * height);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const unsigned char* p = bytes + start + static_cast<size_t>(y) * bytesPerLine + x * 4;
-            uint32_t value = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24)
-                                            : BigEndian32(p);
+            const unsigned char* p = bytes + start + static_cast<size_t>(y) * bytesPerLine + x * pixelBytes;
+            uint32_t value = 0;
+            for (uint32_t b = 0; b < pixelBytes; ++b)
+                value |= static_cast<uint32_t>(p[byteOrder == 0 ? b : pixelBytes - 1 - b]) << (8 * b);
             uint32_t rgb = 0;
             for (int c = 0; c < 3; ++c) rgb = rgb << 8 | ((value & masks[c]) >> Shift(masks[c]) & 0xFF);
             picture.pixels[static_cast<size_t>(y) * width + x] = rgb;

@@ -24,8 +24,10 @@ HostScreenChoice HostChooseScreen(const HostDisplayOffer& offer, int askedWidth,
             return HostScreenChoice{askedWidth, askedHeight, zoom, !managed, false};
     }
     if (managed) {
+        // The window the device's screen would make at the largest zoom, drawn at zoom 1: the
+        // programs' display scale grows with it, so text and skin are sharp instead of magnified.
         if (int zoom = FittingZoom(HOST_DEVICE_WIDTH, HOST_DEVICE_HEIGHT, areaWidth, areaHeight); zoom > 0)
-            return HostScreenChoice{HOST_DEVICE_WIDTH, HOST_DEVICE_HEIGHT, zoom, false, asked};
+            return HostScreenChoice{HOST_DEVICE_WIDTH * zoom, HOST_DEVICE_HEIGHT * zoom, 1, false, asked};
     }
     return HostScreenChoice{std::max(offer.outputWidth, SMALLEST_SIDE), std::max(offer.outputHeight, SMALLEST_SIDE), 1,
                             true, asked};

@@ -44,9 +44,9 @@ struct HostScreenChoice {
 const int HOST_DEVICE_WIDTH = 240;
 const int HOST_DEVICE_HEIGHT = 320;
 
-// askedWidth and askedHeight 0 is auto: with a window manager the device's 240 x 320 zoomed by the
-// largest whole factor that fits the work area; without one (or when even 240 x 320 does not fit)
-// the output's own size at zoom 1, covered. An explicit size keeps its meaning at the largest zoom
+// askedWidth and askedHeight 0 is auto: with a window manager a window of the device's 240 x 320
+// times the largest whole factor that fits the work area, that size itself the screen at zoom 1;
+// without one (or when even 240 x 320 does not fit) the output's own size at zoom 1, covered. An explicit size keeps its meaning at the largest zoom
 // that fits, in a window with a window manager and covering the output without one.
 HostScreenChoice HostChooseScreen(const HostDisplayOffer& offer, int askedWidth, int askedHeight);
 
