@@ -2,6 +2,9 @@
 #include "platform/host/state/dbus.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -53,4 +56,63 @@ const DBusApi* HostDBus() {
     static DBusApi api;
     static const bool loaded = Load(&api);
     return loaded ? &api : nullptr;
+}
+
+void HostBusDisconnect(const DBusApi* api, HostBusConnection* bus) {
+    if (bus->connection == nullptr) return;
+    api->connection_close(bus->connection);
+    api->connection_unref(bus->connection);
+    bus->connection = nullptr;
+}
+
+DBusMessage* HostBusCall(const DBusApi* api, HostBusConnection* bus, DBusMessage* call, int timeoutMs,
+                         std::string* error) {
+    api->message_set_auto_start(call, 0);
+    DBusError failure;
+    api->error_init(&failure);
+    DBusMessage* reply = api->connection_send_with_reply_and_block(bus->connection, call, timeoutMs, &failure);
+    if (reply == nullptr && error != nullptr) {
+        *error = failure.name != nullptr ? failure.name : "no reply";
+        if (failure.message != nullptr) *error += std::string(": ") + failure.message;
+    }
+    api->error_free(&failure);
+    // Signals and late replies nobody waits for would pile up on a kept connection.
+    while (DBusMessage* stray = api->connection_pop_message(bus->connection)) api->message_unref(stray);
+    return reply;
+}
+
+bool HostBusConnect(const DBusApi* api, HostBusConnection* bus, const std::string& address) {
+    if (bus->connection != nullptr && bus->address == address && api->connection_get_is_connected(bus->connection)) {
+        return true;
+    }
+    HostBusDisconnect(api, bus);
+    DBusError error;
+    api->error_init(&error);
+    bus->connection = api->connection_open_private(address.c_str(), &error);
+    api->error_free(&error);
+    if (bus->connection == nullptr) return false;
+    bus->address = address;
+    DBusMessage* hello =
+        api->message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+    DBusMessage* reply = hello != nullptr ? HostBusCall(api, bus, hello, 200) : nullptr;
+    if (hello != nullptr) api->message_unref(hello);
+    if (reply == nullptr) {
+        HostBusDisconnect(api, bus);
+        return false;
+    }
+    api->message_unref(reply);
+    return true;
+}
+
+std::string HostSessionBusAddress() {
+    const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (set != nullptr && set[0] != '\0') {
+        std::string address = set;
+        return address.compare(0, 9, "disabled:") == 0 ? std::string() : address;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') return std::string();
+    std::string socket = std::string(runtime) + "/bus";
+    struct stat info = {};
+    return stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) ? "unix:path=" + socket : std::string();
 }

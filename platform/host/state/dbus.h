@@ -2,6 +2,7 @@
 // program links it or pays for it at start-up. Declared from libdbus's documented interface.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct DBusConnection;
 struct DBusMessage;
@@ -67,3 +68,20 @@ struct DBusApi {
 
 // The loaded library's calls, or nullptr where it is not installed. Loaded once per process.
 const DBusApi* HostDBus();
+
+// One private connection to a bus, kept between calls. Each call is bounded by its timeout, and
+// asking never starts a service that is installed but not running.
+struct HostBusConnection {
+    DBusConnection* connection = nullptr;
+    std::string address;
+};
+// Connects (or keeps a live connection to the same address) and says Hello; false without a bus.
+bool HostBusConnect(const DBusApi* api, HostBusConnection* bus, const std::string& address);
+void HostBusDisconnect(const DBusApi* api, HostBusConnection* bus);
+// Sends the call and waits at most timeoutMs for its reply (null on an error or none); the call
+// stays the caller's. error, when given, receives the error's name and message.
+DBusMessage* HostBusCall(const DBusApi* api, HostBusConnection* bus, DBusMessage* call, int timeoutMs,
+                         std::string* error = nullptr);
+// The session bus's address (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus when it is
+// there); empty where there plainly is none, so libdbus is never loaded for nothing.
+std::string HostSessionBusAddress();

@@ -18,11 +18,7 @@ const char* MODEM_SERVICE = "org.freedesktop.ModemManager1";
 const char* MODEM_INTERFACE = "org.freedesktop.ModemManager1.Modem";
 const char* MODEM_3GPP_INTERFACE = "org.freedesktop.ModemManager1.Modem.Modem3gpp";
 
-struct Bus {
-    DBusConnection* connection;
-    std::string address;
-};
-Bus bus = {nullptr, std::string()};
+HostBusConnection bus;
 
 bool Exists(const std::string& path) {
     struct stat info = {};
@@ -45,47 +41,13 @@ std::string SystemBusAddress() {
     return Exists(socket) ? std::string("unix:path=") + socket : std::string();
 }
 
-void Disconnect(const DBusApi* api) {
-    if (bus.connection == nullptr) return;
-    api->connection_close(bus.connection);
-    api->connection_unref(bus.connection);
-    bus.connection = nullptr;
-}
-
 DBusMessage* Call(const DBusApi* api, const char* destination, const char* path, const char* iface,
                   const char* method) {
     DBusMessage* call = api->message_new_method_call(destination, path, iface, method);
     if (call == nullptr) return nullptr;
-    // Asking must never start the service on a machine that has it installed but not running.
-    api->message_set_auto_start(call, 0);
-    DBusError error;
-    api->error_init(&error);
-    DBusMessage* reply = api->connection_send_with_reply_and_block(bus.connection, call, CALL_TIMEOUT_MS, &error);
+    DBusMessage* reply = HostBusCall(api, &bus, call, CALL_TIMEOUT_MS);
     api->message_unref(call);
-    api->error_free(&error);
-    // Signals and late replies nobody waits for would pile up on a kept connection.
-    while (DBusMessage* stray = api->connection_pop_message(bus.connection)) api->message_unref(stray);
     return reply;
-}
-
-bool Connect(const DBusApi* api, const std::string& address) {
-    if (bus.connection != nullptr && bus.address == address && api->connection_get_is_connected(bus.connection)) {
-        return true;
-    }
-    Disconnect(api);
-    DBusError error;
-    api->error_init(&error);
-    bus.connection = api->connection_open_private(address.c_str(), &error);
-    api->error_free(&error);
-    if (bus.connection == nullptr) return false;
-    bus.address = address;
-    DBusMessage* hello = Call(api, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
-    if (hello == nullptr) {
-        Disconnect(api);
-        return false;
-    }
-    api->message_unref(hello);
-    return true;
 }
 
 // The value of a variant holding the expected type, or false.
@@ -164,7 +126,7 @@ void HostReadModemValues(HostStatusValues* values) {
     values->operatorName.clear();
     std::string address = SystemBusAddress();
     if (address.empty()) {
-        if (bus.connection != nullptr) Disconnect(HostDBus());
+        if (bus.connection != nullptr) HostBusDisconnect(HostDBus(), &bus);
         return;
     }
     const DBusApi* api = HostDBus();
@@ -172,7 +134,7 @@ void HostReadModemValues(HostStatusValues* values) {
     DBusMessage* reply = nullptr;
     // A kept connection may have lost a restarted bus: then once more on a new one.
     for (int attempt = 0; attempt < 2 && reply == nullptr; ++attempt) {
-        if (!Connect(api, address)) return;
+        if (!HostBusConnect(api, &bus, address)) return;
         reply = Call(api, MODEM_SERVICE, "/org/freedesktop/ModemManager1", "org.freedesktop.DBus.ObjectManager",
                      "GetManagedObjects");
         if (reply == nullptr && api->connection_get_is_connected(bus.connection)) return;
