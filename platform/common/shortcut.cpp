@@ -193,3 +193,32 @@ bool FormatShortcut(const ShortcutParts& parts, ShortcutString* text) {
     *text += body;
     return true;
 }
+
+const WCHAR DESKTOP_ENTRY_SCHEME[] = TEXT("application://");
+
+namespace {
+
+bool IsDesktopId(const ShortcutString& id) {
+    const ShortcutString suffix = TEXT(".desktop");
+    if (id.size() <= suffix.size() || id.compare(id.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    for (WCHAR c : id)
+        if (c < 0x20 || c == 0x7F || c == TEXT('/') || c == TEXT('\\') || c == TEXT('"')) return false;
+    return true;
+}
+
+}  // namespace
+
+bool DesktopEntryOfTarget(const ShortcutString& target, ShortcutString* id) {
+    const ShortcutString scheme = DESKTOP_ENTRY_SCHEME;
+    if (target.compare(0, scheme.size(), scheme) != 0 || !IsDesktopId(target.substr(scheme.size()))) return false;
+    *id = target.substr(scheme.size());
+    return true;
+}
+
+bool FormatDesktopEntryShortcut(const ShortcutString& id, ShortcutString* text) {
+    if (!IsDesktopId(id)) return false;
+    ShortcutParts parts;
+    parts.target = DESKTOP_ENTRY_SCHEME;
+    parts.target += id;
+    return FormatShortcut(parts, text);
+}

@@ -36,3 +36,15 @@ bool ParseShortcut(const std::string& bytes, const std::function<bool(const Shor
 // part, an icon that does not read as one, or arguments that end inside quotes where a "?" must
 // follow them.
 bool FormatShortcut(const ShortcutParts& parts, ShortcutString* text);
+
+// A host application is named by its desktop-file ID in the target "application://ID"
+// ("30#"application://org.example.Editor.desktop""): the host starts the entry of that ID as the
+// desktop does, the arguments being files or addresses for its field codes. No file has such a
+// name, so a build without desktop entries fails it as a missing program.
+extern const WCHAR DESKTOP_ENTRY_SCHEME[];
+
+// The desktop-file ID a target names; false when it names none. An ID ends in ".desktop" and
+// holds no "/", "\", quote or control character.
+bool DesktopEntryOfTarget(const ShortcutString& target, ShortcutString* id);
+// The shortcut text that names the ID, as FormatShortcut writes it; false for no such ID.
+bool FormatDesktopEntryShortcut(const ShortcutString& id, ShortcutString* text);

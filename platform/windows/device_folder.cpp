@@ -70,6 +70,17 @@ std::wstring TarvelStartedIn() {
     return device.startedIn.empty() ? CurrentFolder() : device.startedIn;
 }
 
+std::wstring TarvelHomeFolder() {
+    for (const WCHAR* name : {L"HOME", L"USERPROFILE"}) {
+        std::wstring named = TarvelEnvironment(name);
+        if (named.empty() || (named[0] != L'/' && !IsAbsolute(named))) continue;
+        std::wstring folder = TarvelHostPath(named);
+        DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return folder;
+    }
+    return TarvelStartedIn();
+}
+
 std::wstring TarvelHostPath(const std::wstring& path) {
     const DeviceFolder& device = Device();
     if (!path.empty() && path[0] == L'/') return FromUnix(path);

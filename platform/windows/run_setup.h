@@ -9,9 +9,11 @@ void TarvelSetUpDevice();
 // A path from the environment or a script: a host path ("/...") names its Windows file under Wine;
 // a relative one is taken from the folder the program was started in.
 std::wstring TarvelHostPath(const std::wstring& path);
-// The folder the program was started in (the device's root is the current folder afterwards); the
-// programs it starts begin there too, as they would without a device.
+// The folder the program was started in (the device's root is the current folder afterwards).
 std::wstring TarvelStartedIn();
+// Where the programs it starts work when they are given no folder, as on the host: the user's
+// home (HOME, a host path under Wine), else the profile folder, else the folder it started in.
+std::wstring TarvelHomeFolder();
 // Text from the environment as UTF-16; empty when the variable is unset.
 std::wstring TarvelEnvironment(const WCHAR* name);
 // UTF-16 text as UTF-8.

@@ -3,6 +3,7 @@
 #define TARVEL_PLATFORM_CALLS
 #include "win32.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,20 @@ bool ReadShortcutBytes(const std::wstring& file, std::string* bytes) {
     return ok != FALSE;
 }
 
+// A shortcut that starts nothing is told on standard error in the host's words: "Tarvel.exe:
+// cannot start Name: why", Name being the shortcut's file name without ".lnk".
+void TellFailedStart(const std::wstring& shortcut, const std::wstring& reason) {
+    WCHAR module[MAX_PATH] = L"";
+    GetModuleFileNameW(NULL, module, MAX_PATH);
+    std::wstring program = module, title = shortcut;
+    program = program.substr(program.find_last_of(L"\\/") + 1);
+    title = title.substr(title.find_last_of(L"\\/") + 1);
+    title.resize(title.size() - 4);
+    std::fprintf(stderr, "%s: cannot start %s: %s\n", TarvelUtf8(program).c_str(), TarvelUtf8(title).c_str(),
+                 TarvelUtf8(reason).c_str());
+    std::fflush(stderr);
+}
+
 // The platform's own binary shortcuts begin with their header's size, 0x4C, and its class id.
 bool IsBinaryShortcut(const std::string& bytes) {
     static const unsigned char HEADER[] = {0x4C, 0, 0, 0, 0x01, 0x14, 0x02, 0};
@@ -93,8 +108,8 @@ BOOL TarvelCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_AT
         DWORD n = SearchPathW(NULL, application, NULL, MAX_PATH, found, NULL);
         if (n > 0 && n < MAX_PATH) application = found;
     }
-    std::wstring startedIn = TarvelStartedIn();
-    if (folder == NULL) folder = startedIn.c_str();
+    std::wstring home = TarvelHomeFolder();
+    if (folder == NULL) folder = home.c_str();
     return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
                           environment, folder, startup, information);
 }
@@ -107,15 +122,29 @@ BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info) {
     // A text shortcut starts its target with its arguments before the caller's, as on the host.
     std::wstring file = info->lpFile;
     std::wstring parameters = info->lpParameters != NULL ? info->lpParameters : L"";
+    bool isShortcut = EndsWithNoCase(file, L".lnk");
     for (int depth = 0; EndsWithNoCase(file, L".lnk"); ++depth) {
         std::string bytes;
         if (!ReadShortcutBytes(file, &bytes) || IsBinaryShortcut(bytes)) break;
         ShortcutParts shortcut;
         auto exists = [](const std::wstring& candidate) { return !FindTarget(candidate).empty(); };
         std::wstring target;
-        if (depth < MAX_SHORTCUT_DEPTH && bytes.size() <= MAX_SHORTCUT_BYTES && ParseShortcut(bytes, exists, &shortcut))
-            target = IsWebAddress(shortcut.target) ? shortcut.target : FindTarget(shortcut.target);
+        if (depth < MAX_SHORTCUT_DEPTH && bytes.size() <= MAX_SHORTCUT_BYTES && ParseShortcut(bytes, exists, &shortcut)) {
+            // A host's desktop entry is nothing this build can start: as a missing program.
+            std::wstring id;
+            if (!DesktopEntryOfTarget(shortcut.target, &id))
+                target = IsWebAddress(shortcut.target) ? shortcut.target : FindTarget(shortcut.target);
+        }
         if (target.empty()) {
+            std::wstring id;
+            if (depth >= MAX_SHORTCUT_DEPTH)
+                TellFailedStart(info->lpFile, L"its shortcuts lead round in a loop");
+            else if (shortcut.target.empty())
+                TellFailedStart(info->lpFile, L"the shortcut " + file + L" cannot be read or names nothing");
+            else if (DesktopEntryOfTarget(shortcut.target, &id))
+                TellFailedStart(info->lpFile, shortcut.target + L" is a desktop entry, which this build cannot start");
+            else
+                TellFailedStart(info->lpFile, shortcut.target + L" is not there");
             info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_FNF));
             SetLastError(ERROR_FILE_NOT_FOUND);
             return FALSE;
@@ -126,9 +155,15 @@ BOOL TarvelShellExecuteExW(SHELLEXECUTEINFOW* info) {
     }
     copy.lpFile = file.c_str();
     copy.lpParameters = parameters.c_str();
-    std::wstring startedIn = TarvelStartedIn();
-    if (copy.lpDirectory == NULL) copy.lpDirectory = startedIn.c_str();
+    std::wstring home = TarvelHomeFolder();
+    if (copy.lpDirectory == NULL) copy.lpDirectory = home.c_str();
     BOOL started = ShellExecuteExW(&copy);
+    if (!started && isShortcut) {
+        DWORD error = GetLastError();
+        TellFailedStart(info->lpFile, file + (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                                                  ? L" is not there" : L" cannot be run"));
+        SetLastError(error);
+    }
     info->hInstApp = copy.hInstApp;
     info->hProcess = copy.hProcess;
     return started;

@@ -32,6 +32,12 @@ std::string Tool() { return BinPath("tarvel-device"); }
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
+// The host's applications folders for this process's own starts of desktop entries.
+void UseDesktopEntriesOf(const std::string& data, const std::string& home) {
+    setenv("XDG_DATA_DIRS", data.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+}
+
 // Opens a shortcut through the host layer, waits for what it started, and returns the result.
 bool Open(const std::u16string& cePath) {
     SHELLEXECUTEINFO info = {};
@@ -203,7 +209,8 @@ TEST(DeviceTool, ImportsTheHostsApplications) {
     ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));
     ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));  // again: nothing doubled
 
-    const std::string programs = device.Path("Windows/Start Menu/Programs/");
+    const std::string PROGRAMS = "Windows/Start Menu/Programs/";
+    const std::string programs = device.Path(PROGRAMS);
     EXPECT_TRUE(fs::exists(programs + "Office Mobile/Texteditor.lnk"));
     EXPECT_TRUE(fs::exists(programs + "Multimedia/-.Media-Player.lnk"));
     EXPECT_TRUE(fs::exists(programs + "Connections/Mail.lnk"));
@@ -215,9 +222,15 @@ TEST(DeviceTool, ImportsTheHostsApplications) {
             EXPECT_FALSE(fs::exists(programs + category + "/" + absent + ".lnk")) << absent;
     }
 
-    // Started through the host layer: the program gets its arguments exactly, no shell between.
+    // Each names its entry; started through the host layer, the program gets its arguments exactly,
+    // no shell between, with the field codes that mean something without files: the name, the entry.
+    EXPECT_EQ("30#\"application://editor.desktop\"", device.ReadFile(PROGRAMS + "Office Mobile/Texteditor.lnk"));
+    UseDesktopEntriesOf(data, device.parent() + "/home");
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) setenv(name, "", 1);
+    setenv("LANG", "de_DE.UTF-8", 1);
     ASSERT_TRUE(Open(u"\\Windows\\Start Menu\\Programs\\Office Mobile\\Texteditor.lnk"));
-    EXPECT_EQ("quoted \"word\" and $HOME; rm x\n100%\n--file=\n", device.ReadFile("editor.txt"));
+    EXPECT_EQ("quoted \"word\" and $HOME; rm x\n100%\n--file=\nTexteditor\n" + apps + "/editor.desktop\n",
+              device.ReadFile("editor.txt"));
     ASSERT_TRUE(Open(u"\\Windows\\Start Menu\\Programs\\Multimedia\\-.Media-Player.lnk"));
     EXPECT_EQ("\n", device.ReadFile("player.txt"));
 }
@@ -241,7 +254,7 @@ std::string ExecValue(const std::vector<std::string>& words) {
 }
 
 // For any argument vector, the imported shortcut starts the program with exactly those arguments,
-// or, when a shortcut cannot hold them (a line break), there is no shortcut.
+// a line break among them too: the shortcut names the entry, whose command it never holds.
 TEST(DeviceTool, ImportedShortcutsStartWithExactlyTheirArguments) {
     TempDevice device;
     std::string apps = device.parent() + "/xdg/applications";
@@ -260,7 +273,7 @@ TEST(DeviceTool, ImportedShortcutsStartWithExactlyTheirArguments) {
         {"Blanks", {"two words", "", "tab\there", "end\\", "\\\\\"", "Gr\xc3\xbc\xc3\x9f" "e 100%"}, false, true},
         {"Crlf", {"one", "two"}, true, true},
         {"CrlfQuestion", {"a?b,1"}, true, true},
-        {"LineBreak", {"first\nsecond"}, false, false},
+        {"LineBreak", {"first\nsecond"}, false, true},
     };
     for (const Row& row : rows) {
         std::vector<std::string> exec{recorder, std::string(row.name) + ".out"};
@@ -276,6 +289,7 @@ TEST(DeviceTool, ImportedShortcutsStartWithExactlyTheirArguments) {
     }
     std::vector<std::string> env = {"XDG_DATA_DIRS=" + device.parent() + "/xdg", "XDG_DATA_HOME=" + device.parent() + "/home"};
     ASSERT_EQ(0, RunDeviceTool(Tool(), {device.root(), "--import-desktop"}, env));
+    UseDesktopEntriesOf(device.parent() + "/xdg", device.parent() + "/home");
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

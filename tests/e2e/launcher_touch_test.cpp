@@ -250,7 +250,11 @@ TEST_F(LauncherTouchTest, AnImportedApplicationStartsWhenTapped) {
     std::vector<std::string> rows = Rows("Applications");
     int y = RowCentre(rows, "Marker Test");
     ASSERT_LT(y, LIST_BOTTOM);
-    ASSERT_EQ(Run("wait 1000\ntap 120 " + std::to_string(y) + "\nwait 100\nsleep 500\nquit\n"), 0);
+    // The shortcut names the entry, which the launcher finds where the desktop does.
+    std::vector<std::string> env = Scripted("wait 1000\ntap 120 " + std::to_string(y) + "\nwait 100\nsleep 500\nquit\n");
+    env.push_back("XDG_DATA_DIRS=" + data);
+    env.push_back("XDG_DATA_HOME=" + Here("xdg-home"));
+    ASSERT_EQ(RunProgram({tarvel}, env), 0);
     ASSERT_TRUE(WaitForFile(marker));
     EXPECT_EQ(ReadHostFile(marker), "imported --from-launcher\n");
 }

@@ -147,24 +147,26 @@ BOOL Execute(const WCHAR* file, HANDLE* process = nullptr) {
     return result;
 }
 
-// As on the platform, a started program works in its starter's folder unless it is given one.
-TEST(Processes, AStartedProgramWorksInItsStartersFolderUnlessGivenOne) {
+// A started program works in the user's home unless it is given a folder, never in its starter's
+// (a launcher started from a source tree would hand that on).
+TEST(Processes, AStartedProgramWorksInTheHomeUnlessGivenAFolder) {
     TempDevice device;
     InstallScript(device, "Windows/where.exe", "#!/bin/sh\npwd >> \"$TARVEL_DEVICE/where.txt\"\n");
     device.WriteFile("Windows/Start Menu/where.lnk", "17#\\Windows\\where.exe");
     std::filesystem::create_directories(device.Path("Temp"));
-    char own[4096];
-    ASSERT_NE(getcwd(own, sizeof own), nullptr);
-    const std::string starter = own, given = std::filesystem::canonical(device.Path("Temp")).string();
+    std::filesystem::create_directories(device.parent() + "/home");
+    const std::string home = std::filesystem::canonical(device.parent() + "/home").string(),
+                      given = std::filesystem::canonical(device.Path("Temp")).string();
+    setenv("HOME", home.c_str(), 1);
     struct Start {
         const char* how;
         bool shell;
         const WCHAR* folder;
         std::string expected;
     } starts[] = {
-        {"CreateProcessW", false, nullptr, starter},
+        {"CreateProcessW", false, nullptr, home},
         {"CreateProcessW in a folder", false, u"\\Temp", given},
-        {"a shortcut", true, nullptr, starter},
+        {"a shortcut", true, nullptr, home},
         {"a shortcut in a folder", true, u"\\Temp", given},
     };
     for (const Start& start : starts) {

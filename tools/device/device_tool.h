@@ -87,8 +87,9 @@ void DropCategoryCache(int category);
 // when the category folders were left between two layouts.
 bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts);
 struct DesktopApp;
-// The shortcut text the import writes for an application; empty when a shortcut cannot hold its
-// command (a line break in it, a quote in the program's path).
+// The shortcut text the import writes for an application: its desktop-file ID as the target
+// "application://ID" (FormatDesktopEntryShortcut of platform/common/shortcut.h); empty when a shortcut cannot
+// name the ID.
 std::string ImportShortcutText(const DesktopApp& app);
 // A shortcut for every application of the host's desktop entries, under the titles.
 void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts);

@@ -1,6 +1,6 @@
 // --import-desktop: a shortcut for every application of the host, in the category its desktop
-// entry suggests. The shortcut names the program by its host path and quotes each argument, so
-// the host layer starts it directly; nothing is ever given to a shell.
+// entry suggests. The shortcut names the entry by its desktop-file ID, so the host starts it as
+// the desktop does (its command exactly as the entry says, its terminal, D-Bus activation, Path=).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "platform/host/desktop/desktop_apps.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/utf.h"
-#include "platform/host/shell/process.h"
+#include "platform/common/shortcut.h"
 
 namespace {
 
@@ -48,24 +48,15 @@ std::string ReadHostFile(const std::string& path) {
 }  // namespace
 
 std::string ImportShortcutText(const DesktopApp& app) {
-    // A shortcut is one line, and its target is in quotes: neither can hold these.
-    if (app.program.find_first_of("\r\n\"") != std::string::npos) return {};
-    std::string arguments;
-    for (const std::string& argument : app.arguments) {
-        if (argument.find_first_of("\r\n") != std::string::npos) return {};
-        if (!arguments.empty()) arguments += " ";
-        // An unquoted "?" could start an icon location, which the reader cuts off.
-        bool question = argument.find('?') != std::string::npos;
-        arguments += HostToUtf8(HostQuoteArgument(HostFromUtf8(argument.c_str()), question).c_str());
-    }
-    return ShortcutText(app.program, arguments);
+    ShortcutString text;
+    return FormatDesktopEntryShortcut(HostFromUtf8(app.id.c_str()), &text) ? HostToUtf8(text.c_str()) : std::string();
 }
 
 void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts) {
     for (const DesktopApp& app : ListDesktopApps()) {
         std::string text = ImportShortcutText(app);
         if (text.empty()) {
-            std::fprintf(stderr, "tarvel-device: %s: a line break in its command or a quote in its program path, which a shortcut cannot hold; left out\n",
+            std::fprintf(stderr, "tarvel-device: %s: a desktop-file ID that a shortcut cannot name; left out\n",
                          app.id.c_str());
             continue;
         }

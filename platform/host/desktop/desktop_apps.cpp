@@ -1,6 +1,5 @@
 #include "desktop_apps.h"
 
-#include <dirent.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <map>
 
 #include "platform/host/internal/bounded_read.h"
+#include "platform/host/shell/desktop_folders.h"
 
 namespace {
 
@@ -149,8 +149,6 @@ bool ReadAppInfo(GDesktopAppInfo* info, DesktopApp* app) {
     if (g_desktop_app_info_get_nodisplay(info) || g_desktop_app_info_get_is_hidden(info) ||
         !g_app_info_should_show(appInfo))
         return false;
-    // A terminal program started without a terminal would do nothing one can see.
-    if (g_desktop_app_info_get_boolean(info, "Terminal")) return false;
     std::string tryExec = StringOf(info, "TryExec");
     if (!tryExec.empty() && ExecutablePath(tryExec).empty()) return false;
     std::vector<std::string> words;
@@ -191,60 +189,14 @@ namespace {
 // A desktop entry with every translation of its texts stays far below this; a larger file, or one
 // that is not a regular file, is left out.
 const size_t MAX_ENTRY_BYTES = 256 * 1024;
-const int MAX_FOLDER_DEPTH = 8;
-
-// The XDG applications folders, the one that decides an id first.
-std::vector<std::string> ApplicationFolders() {
-    std::vector<std::string> folders;
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const char* user = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') folders.push_back(std::string(home) + "/applications");
-    else if (user != nullptr && user[0] == '/') folders.push_back(std::string(user) + "/.local/share/applications");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && dirs[0] != 0 ? dirs : "/usr/local/share:/usr/share";
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        std::string folder = list.substr(start, end - start);
-        if (!folder.empty() && folder[0] == '/') folders.push_back(folder + "/applications");
-        start = end + 1;
-    }
-    return folders;
-}
-
-// Every *.desktop file below a folder by its desktop file id ("kde/app.desktop" is "kde-app.desktop");
-// an id found already, in a folder that decides first, is kept.
-void FindEntries(const std::string& folder, const std::string& prefix, int depth, std::map<std::string, std::string>* found) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        std::string path = folder + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            if (depth < MAX_FOLDER_DEPTH) FindEntries(path, prefix + name + "-", depth + 1, found);
-        } else if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0) {
-            found->emplace(prefix + name, path);
-        }
-    }
-}
 
 }  // namespace
 
 // The folders are walked here rather than by GLib, which opens every entry as it is, blocking on a
 // FIFO and reading a file of any size.
 std::vector<DesktopApp> ListDesktopApps() {
-    std::map<std::string, std::string> entries;
-    for (const std::string& folder : ApplicationFolders()) FindEntries(folder, "", 0, &entries);
     std::vector<DesktopApp> apps;
-    for (const auto& [id, path] : entries) {
+    for (const auto& [id, path] : HostDesktopEntryFiles()) {
         std::string text;
         if (HostReadRegularFile(path, MAX_ENTRY_BYTES, &text) != HostFileCheck::OPENED) continue;
         DesktopApp app;

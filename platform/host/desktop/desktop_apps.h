@@ -12,8 +12,8 @@ struct DesktopApp {
     std::vector<std::string> arguments;  // the Exec arguments after the program, field codes dropped
 };
 
-// Every application that is shown in menus (NoDisplay, Hidden, a failing TryExec, a terminal
-// program, or a program not found on PATH are left out), sorted by name.
+// Every application that is shown in menus (NoDisplay, Hidden, a failing TryExec or a program
+// not found on PATH are left out), sorted by name.
 std::vector<DesktopApp> ListDesktopApps();
 // The application of one desktop entry's text, by the same rules; its id is empty.
 bool ReadDesktopEntry(const std::string& text, DesktopApp* app);

@@ -1,5 +1,6 @@
 // CreateProcessW and the process handles: programs started with posix_spawn, never through a
 // shell, never waited for unless asked.
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -68,6 +70,23 @@ bool FileExists(const std::string& path) {
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
+
+std::string HostHomeFolder() {
+    struct stat info;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/' && stat(home, &info) == 0 && S_ISDIR(info.st_mode)) return home;
+    struct passwd* user = getpwuid(getuid());
+    if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' && stat(user->pw_dir, &info) == 0 &&
+        S_ISDIR(info.st_mode))
+        return user->pw_dir;
+    return {};
+}
+
+HANDLE HostAdoptChild(int pid) {
+    auto process = std::make_unique<HostProcess>();
+    process->child = std::make_shared<ChildState>(static_cast<pid_t>(pid));
+    return HostAddHandle(std::move(process));
+}
 
 std::string HostFindProgram(const std::u16string& name) {
     if (name.empty()) return {};
@@ -171,7 +190,9 @@ HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arg
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // A program that names no folder works in the user's home, never in the launcher's folder.
+    std::string workFolder = folder.empty() ? HostHomeFolder() : folder;
+    if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
     // Only the standard streams go to the child: an inherited window socket or hive lock of this
     // program would outlive it in the child and mislead the next launcher.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);

@@ -17,8 +17,13 @@ std::vector<std::u16string> HostSplitArguments(const std::u16string& commandLine
 // Quotes one argument so that HostSplitArguments gives it back unchanged; in quotes only when it
 // needs them, unless always.
 std::u16string HostQuoteArgument(const std::u16string& argument, bool always = false);
+// The user's home folder (HOME, else the password database's), where started programs work
+// unless they name a folder; empty when there is none.
+std::string HostHomeFolder();
+// A process handle for a child that another spawner started without reaping it.
+HANDLE HostAdoptChild(int pid);
 // Starts program (a host path) with the arguments (argv[0] is added), in folder (host path, or
-// empty for this process's working folder), TARVEL_DEVICE passed on. usePath: program is a bare name
+// empty for the user's home, see HostHomeFolder), TARVEL_DEVICE passed on. usePath: program is a bare name
 // looked up on PATH (the desktop's opener). environment: "NAME=value" entries in place of this
 // process's own (null: inherited). Returns a process handle, or null with the last error.
 HANDLE HostSpawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
