@@ -48,7 +48,7 @@ std::string LineChild::ReadLine() {
     return line;
 }
 
-PrivateBus::PrivateBus(const std::string& folder) {
+PrivateBus::PrivateBus(const std::string& folder, const std::string& serviceFolder) {
     const std::string config = folder + "/bus.conf";
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -58,7 +58,8 @@ PrivateBus::PrivateBus(const std::string& folder) {
                           << folder
                           << "/bus</listen>\n"
                              "  <auth>EXTERNAL</auth>\n"
-                             "  <policy context=\"default\">\n"
+                          << (serviceFolder.empty() ? std::string() : "  <servicedir>" + serviceFolder + "</servicedir>\n")
+                          << "  <policy context=\"default\">\n"
                              "    <allow send_destination=\"*\"/>\n"
                              "    <allow receive_sender=\"*\"/>\n"
                              "    <allow own=\"*\"/>\n"

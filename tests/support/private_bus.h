@@ -24,10 +24,11 @@ private:
     int out_ = -1;
 };
 
-// dbus-daemon on a socket in `folder`, where anyone may call and own any name. address is empty
-// when it could not be started.
+// dbus-daemon on a socket in `folder`, where anyone may call and own any name; a session bus
+// that starts the services of serviceFolder's *.service files on demand, when one is given.
+// address is empty when it could not be started.
 struct PrivateBus {
-    explicit PrivateBus(const std::string& folder);
+    explicit PrivateBus(const std::string& folder, const std::string& serviceFolder = "");
     LineChild daemon;
     std::string address;
 };

@@ -50,7 +50,10 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
 std::vector<std::string> DeviceEnvironment(const TempDevice& device, const std::vector<std::string>& extra) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string(*e).rfind("TARVEL_", 0) != 0) environment.push_back(*e);
+        // What extra sets replaces this process's own: the first of a name is the one read.
+        bool replaced = false;
+        for (const std::string& entry : extra) replaced |= NameOf(entry) == NameOf(*e);
+        if (std::string(*e).rfind("TARVEL_", 0) != 0 && !replaced) environment.push_back(*e);
     }
     environment.push_back("TARVEL_DEVICE=" + device.root());
     environment.push_back("TARVEL_VIDEO=headless");

@@ -184,15 +184,15 @@ void OnActivated(GObject* source, GAsyncResult* result, gpointer data) {
     activation->changed.notify_all();
 }
 
-bool Activate(const GioApi* gio, GDesktopAppInfo* info, GList* uris, GAppLaunchContext* context, const std::string& title,
-              std::string* failure) {
+// No launch context: a plain one gives the call nothing (no startup id, and the environment is the
+// service's own), and GIO's failure path would complain of the missing id.
+bool Activate(const GioApi* gio, GDesktopAppInfo* info, GList* uris, const std::string& title, std::string* failure) {
     auto activation = std::make_shared<Activation>();
     gio->object_ref(info);
-    gio->object_ref(context);
-    std::thread([gio, info, uris, context, title, activation] {
+    std::thread([gio, info, uris, title, activation] {
         GMainContext* loop = gio->main_context_new();
         gio->main_context_push_thread_default(loop);
-        gio->app_info_launch_uris_async(reinterpret_cast<GAppInfo*>(info), uris, context, nullptr, OnActivated,
+        gio->app_info_launch_uris_async(reinterpret_cast<GAppInfo*>(info), uris, nullptr, nullptr, OnActivated,
                                         activation.get());
         for (;;) {
             {
@@ -204,7 +204,6 @@ bool Activate(const GioApi* gio, GDesktopAppInfo* info, GList* uris, GAppLaunchC
         gio->main_context_pop_thread_default(loop);
         gio->main_context_unref(loop);
         gio->list_free_full(uris, gio->free);
-        gio->object_unref(context);
         gio->object_unref(info);
         std::lock_guard<std::mutex> guard(activation->lock);
         if (activation->told && !activation->failure.empty()) HostTellFailedStart(title, activation->failure);
@@ -281,7 +280,7 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
     std::string name = id.size() > 8 ? id.substr(0, id.size() - 8) : id;
     if (gio->desktop_app_info_get_boolean(info, "DBusActivatable") && gio->dbus_is_name(name.c_str()) &&
         name[0] != ':' && !HostSessionBusAddress().empty()) {
-        started = Activate(gio, info, uris, context, title, failure);
+        started = Activate(gio, info, uris, title, failure);
         uris = nullptr;  // the thread's now
         if (!started) SetLastError(ERROR_ACCESS_DENIED);
     } else {
