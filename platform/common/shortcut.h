@@ -38,7 +38,7 @@ bool ParseShortcut(const std::string& bytes, const std::function<bool(const Shor
 bool FormatShortcut(const ShortcutParts& parts, ShortcutString* text);
 
 // A host application is named by its desktop-file ID in the target "application://ID"
-// ("30#"application://org.example.Editor.desktop""): the host starts the entry of that ID as the
+// ("42#"application://org.example.Editor.desktop""): the host starts the entry of that ID as the
 // desktop does, the arguments being files or addresses for its field codes. No file has such a
 // name, so a build without desktop entries fails it as a missing program.
 extern const WCHAR DESKTOP_ENTRY_SCHEME[];
