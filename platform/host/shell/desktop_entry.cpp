@@ -31,7 +31,8 @@ const int MAX_FOLDER_DEPTH = 8;
 // launcher that ends after a start does not take it along; a later answer is told by the thread.
 const auto DBUS_HOLD = std::chrono::milliseconds(300);
 
-void FindEntries(const std::string& folder, const std::string& prefix, int depth, std::map<std::string, std::string>* found) {
+void FindEntries(const std::string& folder, const std::string& prefix, int depth,
+                 std::map<std::string, std::string>* found) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
     std::vector<std::string> names;
@@ -137,7 +138,8 @@ GDesktopAppInfo* InDebianTerminal(const GioApi* gio, const std::string& path, co
             for (const char* p = exec; *p != 0; ++p) {
                 if (p[0] == '%' && p[1] == 'k') {
                     gchar* quoted = gio->shell_quote(path.c_str());
-                    for (const char* q = quoted; *q != 0; ++q) wrapped += *q == '%' ? std::string("%%") : std::string(1, *q);
+                    for (const char* q = quoted; *q != 0; ++q)
+                        wrapped += *q == '%' ? std::string("%%") : std::string(1, *q);
                     gio->free(quoted);
                     ++p;
                 } else if (p[0] == '%' && p[1] != 0) {
@@ -160,7 +162,9 @@ GDesktopAppInfo* InDebianTerminal(const GioApi* gio, const std::string& path, co
     return info;
 }
 
-std::string MessageOf(const GError* error) { return error != nullptr && error->message != nullptr ? error->message : "unknown error"; }
+std::string MessageOf(const GError* error) {
+    return error != nullptr && error->message != nullptr ? error->message : "unknown error";
+}
 
 // A D-Bus activation: GIO's asynchronous start, the only one that reports the call's answer, run on
 // a thread of its own with its own main context.
@@ -277,9 +281,11 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
     GAppLaunchContext* context = NewLaunchContext(gio);
     GList* uris = UrisOf(gio, arguments);
     bool started = false;
-    std::string name = id.size() > 8 ? id.substr(0, id.size() - 8) : id;
-    if (gio->desktop_app_info_get_boolean(info, "DBusActivatable") && gio->dbus_is_name(name.c_str()) &&
-        name[0] != ':' && !HostSessionBusAddress().empty()) {
+    // GIO takes the bus name from the file's own name, "org.example.App.desktop" in any folder.
+    std::string name = path.substr(path.rfind('/') + 1);
+    name.resize(name.size() - 8);
+    if (gio->desktop_app_info_get_boolean(info, "DBusActivatable") && !name.empty() &&
+        name[0] != ':' && gio->dbus_is_name(name.c_str()) && !HostSessionBusAddress().empty()) {
         started = Activate(gio, info, uris, title, failure);
         uris = nullptr;  // the thread's now
         if (!started) SetLastError(ERROR_ACCESS_DENIED);

@@ -83,7 +83,8 @@ bool Open(const std::u16string& file, const std::u16string& parameters, const st
     if (IsWebAddress(file)) return OpenWithDesktop(Utf8(file), failure, process);
     if (file.compare(0, wcslen(DESKTOP_ENTRY_SCHEME), DESKTOP_ENTRY_SCHEME) == 0) {  // see platform/common/shortcut.h
         std::u16string id;
-        if (!DesktopEntryOfTarget(file, &id)) return Fail(ERROR_FILE_NOT_FOUND, Utf8(file) + " names no desktop entry", failure);
+        if (!DesktopEntryOfTarget(file, &id))
+            return Fail(ERROR_FILE_NOT_FOUND, Utf8(file) + " names no desktop entry", failure);
         return HostStartDesktopEntry(Utf8(id), Utf8Arguments(parameters), title, process, failure);
     }
     std::string host = ResolveExisting(file);
