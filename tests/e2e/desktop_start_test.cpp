@@ -167,6 +167,7 @@ TEST_F(DesktopStartTest, AFailedStartIsToldByANotification) {
     device.WriteFile("Program Files/Plain/plain.exe", "not a program");
     Entry("broken.desktop", "Name=Broken\nExec=/no/such/program\n");
     Entry("org.example.Absent.desktop", "Name=Absent\nDBusActivatable=true\nExec=/bin/true\n");
+    Entry("shell.desktop", "Name=Shell\nTerminal=true\nExec=/bin/sh\n");  // and no terminal on PATH
     struct Row {
         const char* name;
         std::string target;
@@ -177,14 +178,15 @@ TEST_F(DesktopStartTest, AFailedStartIsToldByANotification) {
         {"Charlie", "application://uninstalled.desktop", "no application uninstalled.desktop is installed"},
         {"Delta", "application://broken.desktop", "is not there or cannot be run"},
         {"Echo", "application://org.example.Absent.desktop", "D-Bus activation failed"},
+        {"Foxtrot", "application://shell.desktop", "no terminal is installed"},
     };
     for (const Row& row : rows) Shortcut(row.name, row.target);
     std::string before = Here("before.png"), after = Here("after.png"), errors = Here("failed.err");
-    ASSERT_EQ(TapRows({0, 1, 2, 3, 4}, bus.address, "capture " + after + "\n", errors), 0);
+    ASSERT_EQ(TapRows({0, 1, 2, 3, 4, 5}, bus.address, "capture " + after + "\n", errors), 0);
     // The page as it is before any tap, from a run that only looks.
     ASSERT_EQ(TapRows({}, "", "capture " + before + "\n"), 0);
 
-    std::string told = Lines(notices, 5), said = ReadHostFile(errors);
+    std::string told = Lines(notices, 6), said = ReadHostFile(errors);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_NE(told.find(std::string("|Cannot start ") + row.name + "|"), std::string::npos) << told;
@@ -192,7 +194,7 @@ TEST_F(DesktopStartTest, AFailedStartIsToldByANotification) {
         ASSERT_NE(line, std::string::npos) << said;
         EXPECT_NE(said.substr(line, said.find('\n', line) - line).find(row.reason), std::string::npos) << said;
     }
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said;
     Picture shown = ReadPicture(after), plain = ReadPicture(before);
     ASSERT_EQ(shown.height, 320);
     for (int y = 16; y < shown.height; ++y) ASSERT_TRUE(shown.RowsEqual(y, plain, y)) << "row " << y;

@@ -83,7 +83,8 @@ void SetUpChild(gpointer data) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<GPid*>(data) = pid; }
+// An entry whose Exec takes one file is started once for each file given.
+void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data) { static_cast<std::vector<GPid>*>(data)->push_back(pid); }
 
 GAppLaunchContext* NewLaunchContext(const GioApi* gio) {
     GAppLaunchContext* context = gio->app_launch_context_new();
@@ -292,11 +293,11 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
     } else {
         std::string home = HostHomeFolder();
         ChildSetup setup = {StringOf(gio, info, "Path").empty() && !home.empty() ? home.c_str() : nullptr};
-        GPid pid = 0;
+        std::vector<GPid> pids;
         GError* error = nullptr;
         GSpawnFlags flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
         started = gio->desktop_app_info_launch_uris_as_manager(info, uris, context, flags, SetUpChild, &setup, KeepPid,
-                                                               &pid, &error);
+                                                               &pids, &error);
         if (!started && gio->desktop_app_info_get_boolean(info, "Terminal") &&
             gio->error_matches(error, gio->io_error_quark(), G_IO_ERROR_FAILED)) {
             gio->error_free(error);
@@ -306,7 +307,7 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
                 *failure = "it runs in a terminal, and no terminal is installed";
             } else {
                 started = gio->desktop_app_info_launch_uris_as_manager(wrapped, uris, context, flags, SetUpChild, &setup,
-                                                                       KeepPid, &pid, &error);
+                                                                       KeepPid, &pids, &error);
                 gio->object_unref(wrapped);
             }
         }
@@ -314,7 +315,12 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
             *failure = MessageOf(error);
             gio->error_free(error);
         }
-        if (started && pid > 0) *process = HostAdoptChild(pid);
+        // Each child is the shell's to reap; the caller gets the last one's handle.
+        for (size_t i = 0; i < pids.size(); ++i) {
+            HANDLE child = HostAdoptChild(pids[i]);
+            if (i + 1 < pids.size() || !started) CloseHandle(child);
+            else *process = child;
+        }
         if (!started) SetLastError(ERROR_FILE_NOT_FOUND);
     }
     if (uris != nullptr) gio->list_free_full(uris, gio->free);
