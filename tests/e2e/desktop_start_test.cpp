@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/displays.h"
 #include "tests/support/picture.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/process_run.h"
@@ -78,15 +79,22 @@ protected:
     // Starts the launcher with the test's folders and bus, taps the rows (counted from 0) one after
     // another, and returns its exit code; its standard error goes to the file `errors`.
     int TapRows(const std::vector<int>& rows, const std::string& busAddress, const std::string& extraSteps = "",
-                const std::string& errors = "") {
+                const std::string& errors = "", const std::vector<std::string>& extraEnvironment = {}) {
         std::string script = "wait 1000\n";
         for (int row : rows)
             script += "tap 120 " + std::to_string(LIST_TOP + row * ROW + ROW / 2) + "\nwait 300\nsleep 300\n";
         script += extraSteps + "sleep 500\nquit\n";
-        std::vector<std::string> env = DeviceEnvironment(
-            device, {"TARVEL_SCRIPT=" + WriteScript(device, "script.txt", script), "HOME=" + home,
-                     "XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + home + "/.local/share", "PATH=" + bin,
-                     "DBUS_SESSION_BUS_ADDRESS=" + (busAddress.empty() ? std::string("disabled:") : busAddress)});
+        std::vector<std::string> extra = {
+            "TARVEL_SCRIPT=" + WriteScript(device, "script.txt", script), "HOME=" + home, "XDG_DATA_DIRS=" + data,
+            "XDG_DATA_HOME=" + home + "/.local/share", "PATH=" + bin, "DISPLAY=", "DESKTOP_STARTUP_ID=",
+            "DBUS_SESSION_BUS_ADDRESS=" + (busAddress.empty() ? std::string("disabled:") : busAddress)};
+        // Later entries of a name replace earlier ones.
+        for (const std::string& entry : extraEnvironment) {
+            std::string name = entry.substr(0, entry.find('=') + 1);
+            for (std::string& kept : extra)
+                if (kept.compare(0, name.size(), name) == 0) kept = entry;
+        }
+        std::vector<std::string> env = DeviceEnvironment(device, extra);
         StartedProgram launcher({tarvel}, env, "", errors);
         return launcher.WaitForExit(60);
     }
@@ -153,6 +161,32 @@ TEST_F(DesktopStartTest, FieldCodesAreFilledFromTheEntry) {
     EXPECT_EQ(EntryOutput(Here("fields.txt")), home + "\nFields\n" + data + "/applications/fields.desktop\n--icon\n"
                                                    "fields-icon\n100%\n" + Here("a doc.txt") + "\n");
     EXPECT_EQ(EntryOutput(Here("bare.txt")), home + "\nBare\n");
+}
+
+// On an X display an entry that says StartupNotify=true is announced on the root window with the
+// id the program is given; one that does not say so gets none, nor the launcher's own.
+TEST_F(DesktopStartTest, AStartupNotifyEntryGetsItsIdOnX11) {
+    XServer server(240, 320);
+    ASSERT_FALSE(server.display().empty());
+    std::string heard = Here("notices.txt");
+    LineChild listener;
+    ASSERT_TRUE(listener.Start({"env", "DISPLAY=" + server.display(), BinPath("startup_listener"), heard}));
+    ASSERT_EQ(listener.ReadLine(), "ready");
+    std::string program = Here("id.sh");
+    WriteHostFile(program,
+                  "#!/bin/sh\nprintf '%s\\n' \"$DESKTOP_STARTUP_ID\" > \"$1.tmp\" && /bin/mv \"$1.tmp\" \"$1\"\n", true);
+    Entry("noted.desktop",
+          "Name=Noted\nIcon=noted-icon\nStartupNotify=true\nExec=" + program + " " + Here("noted.txt") + "\n");
+    Entry("quiet.desktop", "Name=Quiet\nExec=" + program + " " + Here("quiet.txt") + "\n");
+    Shortcut("Alpha", "application://noted.desktop");
+    Shortcut("Bravo", "application://quiet.desktop");
+    ASSERT_EQ(TapRows({0, 1}, "", "", "", {"DISPLAY=" + server.display(), "DESKTOP_STARTUP_ID=the-launchers-own"}), 0);
+    std::string id = EntryOutput(Here("noted.txt"));
+    ASSERT_EQ(id.rfind("tarvel-", 0), 0u) << id;
+    id.pop_back();
+    EXPECT_NE(id.find("_TIME"), std::string::npos) << id;
+    EXPECT_EQ(Lines(heard, 1), "new: ID=\"" + id + "\" NAME=\"Noted\" SCREEN=0 BIN=\"id.sh\" ICON=\"noted-icon\"\n");
+    EXPECT_EQ(EntryOutput(Here("quiet.txt")), "\n");
 }
 
 // A start that cannot be made is told: a desktop notification on the session bus and one line on

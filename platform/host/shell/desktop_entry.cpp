@@ -18,6 +18,7 @@
 #include "platform/host/internal/device.h"
 #include "platform/host/state/dbus.h"
 #include "process.h"
+#include "startup_notice.h"
 // After the layer's own headers: GLib then keeps their TRUE and FALSE.
 #include "gio_library.h"
 
@@ -89,8 +90,8 @@ void KeepPid(GDesktopAppInfo*, GPid pid, gpointer data) { static_cast<std::vecto
 GAppLaunchContext* NewLaunchContext(const GioApi* gio) {
     GAppLaunchContext* context = gio->app_launch_context_new();
     gio->app_launch_context_setenv(context, "TARVEL_DEVICE", HostDeviceRoot().c_str());
-    // A plain context makes no startup id; one the launcher was itself started with belongs to the
-    // launcher's window and would mislead the desktop about every program started after it.
+    // One the launcher was itself started with belongs to the launcher's window and would mislead
+    // the desktop about every program started after it.
     gio->app_launch_context_unsetenv(context, "DESKTOP_STARTUP_ID");
     gio->app_launch_context_unsetenv(context, "XDG_ACTIVATION_TOKEN");
     return context;
@@ -293,6 +294,16 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
     } else {
         std::string home = HostHomeFolder();
         ChildSetup setup = {StringOf(gio, info, "Path").empty() && !home.empty() ? home.c_str() : nullptr};
+        // A plain launch context makes no startup id: on X11 the host makes one for an entry that
+        // says StartupNotify=true.
+        std::string notice;
+        if (gio->desktop_app_info_get_boolean(info, "StartupNotify")) {
+            const char* executable = gio->app_info_get_executable(reinterpret_cast<GAppInfo*>(info));
+            const char* shown = gio->app_info_get_name(reinterpret_cast<GAppInfo*>(info));
+            notice = HostBeginStartupNotice(shown != nullptr ? shown : id, executable != nullptr ? executable : "",
+                                            StringOf(gio, info, "Icon"));
+            if (!notice.empty()) gio->app_launch_context_setenv(context, "DESKTOP_STARTUP_ID", notice.c_str());
+        }
         std::vector<GPid> pids;
         GError* error = nullptr;
         GSpawnFlags flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
@@ -321,7 +332,10 @@ bool HostStartDesktopEntry(const std::string& id, const std::vector<std::string>
             if (i + 1 < pids.size() || !started) CloseHandle(child);
             else *process = child;
         }
-        if (!started) SetLastError(ERROR_FILE_NOT_FOUND);
+        if (!started) {
+            HostEndStartupNotice(notice);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        }
     }
     if (uris != nullptr) gio->list_free_full(uris, gio->free);
     gio->object_unref(context);

@@ -23,6 +23,8 @@ bool Load(GioApi* api) {
                       &api->desktop_app_info_launch_uris_as_manager) &&
                  Find(library, "g_app_info_launch_uris_async", &api->app_info_launch_uris_async) &&
                  Find(library, "g_app_info_launch_uris_finish", &api->app_info_launch_uris_finish) &&
+                 Find(library, "g_app_info_get_executable", &api->app_info_get_executable) &&
+                 Find(library, "g_app_info_get_name", &api->app_info_get_name) &&
                  Find(library, "g_app_launch_context_new", &api->app_launch_context_new) &&
                  Find(library, "g_app_launch_context_setenv", &api->app_launch_context_setenv) &&
                  Find(library, "g_app_launch_context_unsetenv", &api->app_launch_context_unsetenv) &&

@@ -13,6 +13,8 @@ struct GioApi {
     decltype(&g_desktop_app_info_launch_uris_as_manager) desktop_app_info_launch_uris_as_manager;
     decltype(&g_app_info_launch_uris_async) app_info_launch_uris_async;
     decltype(&g_app_info_launch_uris_finish) app_info_launch_uris_finish;
+    decltype(&g_app_info_get_executable) app_info_get_executable;
+    decltype(&g_app_info_get_name) app_info_get_name;
     decltype(&g_app_launch_context_new) app_launch_context_new;
     decltype(&g_app_launch_context_setenv) app_launch_context_setenv;
     decltype(&g_app_launch_context_unsetenv) app_launch_context_unsetenv;
