@@ -9,7 +9,7 @@
 
 #define HELD_LETTER_SIDE_UNITS 48
 #define HELD_LETTER_GAP_UNITS 8
-#define HELD_LETTER_FONT_UNITS 36
+#define HELD_LETTER_FONT_UNITS 28
 #define HELD_LETTER_BORDER_UNITS 1
 
 void DrawHeldLetter(const RECT& paintRect) {
@@ -33,9 +33,11 @@ void DrawHeldLetter(const RECT& paintRect) {
     FillSolid(target, RECT{box.left + border, box.top + border, box.right - border, box.bottom - border},
               SkinColor(SKIN_COLOR_ROW_BACKGROUND));
     // Made for the moment the letter shows: a hold is short, and the font table stays as it is.
-    HFONT font = CreateUiFont(HELD_LETTER_FONT_UNITS * s, true);
+    HFONT font = CreateUiFont(HELD_LETTER_FONT_UNITS * s, false);
     HGDIOBJ previous = SelectObject(target, font);
     SetBkMode(target, TRANSPARENT);
+    // The rows leave the alignment centred; the box places the letter itself.
+    SetTextAlign(target, TA_TOP | TA_LEFT);
     SetTextColor(target, SkinColor(SKIN_COLOR_ITEM_TEXT));
     WCHAR letter[2] = {appSettings->alphabet[index], 0};
     DrawTextW(target, letter, 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -47,7 +47,7 @@ protected:
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             WriteHostFile(device.Path("Program Files/Words/" + lower + ".exe"),
                           "#!/bin/sh\nprintf '%s\\n' \"$(basename \"$0\")\" >> \"$(dirname \"$0\")/words.log\"\n", true);
-            std::string target = "\\Program Files\\Words\\" + lower + ".exe";
+            std::string target = "\"\\Program Files\\Words\\" + lower + ".exe\"";
             WriteHostFile(device.Path(PROGRAMS + "Applications/" + word + ".lnk"),
                           std::to_string(target.size()) + "#" + target);
         }
