@@ -57,7 +57,8 @@ bool IsWordUnit(WCHAR c) {
     if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
     if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
     if (c >= 0xD800 && c <= 0xDFFF) return false;  // halves of characters beyond the BMP
-    return c < 0xFE00 || c > 0xFFFF - 0x100;       // not the forms and specials at the end
+    if (c >= 0xFE00 && c <= 0xFE0F) return false;  // variation selectors
+    return c != 0xFEFF && c < 0xFFF0;              // nor the byte-order mark and the last block
 }
 
 // What a typed character may be: a letter or a digit (a combining accent is no letter of its own).
