@@ -115,12 +115,16 @@ TEST_F(FindTest, TypingZuAndReturnOnAnXDisplayStartsZulu) {
     // synthetic, and the input method takes none.
     std::string xdotool = "DISPLAY=" + x.display() + " xdotool";
     EXPECT_EQ(std::system((xdotool + " search --sync --name Tarvel windowfocus %1 > /dev/null 2>&1").c_str()), 0);
-    EXPECT_EQ(std::system((xdotool + " sleep 0.3 type --delay 40 zu > /dev/null 2>&1").c_str()), 0);
-    // The list below the title bar, whose text goes after two seconds.
+    // SDL takes the window's focus a moment after the server gives it, and drops text typed before:
+    // a busy machine may need the letters again (Escape first clears what did arrive).
     bool selected = false;
-    for (int i = 0; i < 100 && !selected; ++i) {
-        selected = SameFromRow(x.Screenshot(), expected, LIST_TOP);
-        if (!selected) usleep(100000);
+    for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+        EXPECT_EQ(std::system((xdotool + " key Escape sleep 0.3 type --delay 40 zu > /dev/null 2>&1").c_str()), 0);
+        // The list below the title bar, whose text goes after two seconds.
+        for (int i = 0; i < 15 && !selected; ++i) {
+            selected = SameFromRow(x.Screenshot(), expected, LIST_TOP);
+            if (!selected) usleep(100000);
+        }
     }
     EXPECT_TRUE(selected) << "the screen never showed Zulu selected";
     EXPECT_EQ(std::system((xdotool + " key Return > /dev/null 2>&1").c_str()), 0);
