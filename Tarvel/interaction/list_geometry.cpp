@@ -10,6 +10,14 @@
 
 ListGeometry listGeometry = {nullptr, 0, 0, 0, 0, 0, 26, {}};
 LONG selectedIndex = -1;
+BYTE indexLetters = 0;
+
+void ReadIndexLettersOption() {
+    // No default: a device without the value keeps it absent, and the option off.
+    WCHAR value[32];
+    ReadRegistryString(value, 32, APP_SETTINGS_KEY, TEXT("IndexLetters"), nullptr);
+    indexLetters = value[0] == TEXT('1') ? 1 : 0;
+}
 
 // Room for count + 1 offsets. The array grows with the page instead of having a fixed size, so a
 // folder of any length lays out whole; it always exists, so that offset 0 of an empty page can be
@@ -34,6 +42,22 @@ static bool ReserveRowOffsets(LONG count) {
     return true;
 }
 
+// Each letter leads to the first row at or after the previous letter's whose name begins at or
+// above the letter, compared as the page is sorted (upper-cased UTF-16 units); a letter past
+// every row leads to the end. Offsets never exceed maxScroll, so the strip shows the letter's row
+// at the top whenever the list can scroll that far.
+static void PlaceLetters(const WCHAR* alphabet, LONG count) {
+    LONG row = 0;
+    for (LONG p = 0; p < listGeometry.letterCount; p++) {
+        WCHAR letter = static_cast<WCHAR>(towupper(alphabet[p]));
+        while (row < count && static_cast<WCHAR>(towupper(itemStore.records[row].name[0])) < letter) {
+            row++;
+        }
+        LONG offset = row < count ? listGeometry.rowOffsets[row] : listGeometry.maxScroll;
+        listGeometry.letterOffsets[p] = offset < listGeometry.maxScroll ? offset : listGeometry.maxScroll;
+    }
+}
+
 void LayoutPage() {
     LONG count = ItemCount();
     const WCHAR* alphabet = appSettings && appSettings->alphabet ? appSettings->alphabet : TEXT("");
@@ -55,7 +79,7 @@ void LayoutPage() {
     for (LONG i = 0; i <= count; i++) {
         listGeometry.rowOffsets[i] = i * rowHeight;
     }
-    // The lists have no letter groups: every letter leads to the top.
+    // Without the option the lists have no letter groups: every letter leads to the top.
     for (LONG& offset : listGeometry.letterOffsets) {
         offset = 0;
     }
@@ -63,6 +87,7 @@ void LayoutPage() {
     LONG viewport = screenLayout.listAreaHeight;
     listGeometry.maxScroll = listGeometry.contentHeight > viewport ? listGeometry.contentHeight - viewport : 0;
     listGeometry.averageRowHeight = listGeometry.contentHeight / count;
+    if (indexLetters) PlaceLetters(alphabet, count);
 }
 
 LONG RowAtOffset(LONG y) {

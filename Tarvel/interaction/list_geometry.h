@@ -22,6 +22,11 @@ struct ListGeometry {
 extern ListGeometry listGeometry;
 extern LONG selectedIndex;  // -1: none
 
+// The IndexLetters option (the launcher's registry key; absent is off): each letter of the index
+// leads to the first row of that letter instead of the top. Read once at start-up.
+extern BYTE indexLetters;
+void ReadIndexLettersOption();
+
 // Rebuilds the geometry for the items now in the store.
 void LayoutPage();
 // The row holding content offset y, 0 to the item count.

@@ -4,6 +4,7 @@
 
 #include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/interaction/scroll_state.h"
+#include "Tarvel/interaction/type_find.h"
 #include "Tarvel/interaction/wheel_tilt.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/presentation/transition.h"
@@ -118,6 +119,10 @@ LRESULT CALLBACK OnTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         break;
     case TIMER_TRANSITION:
         TransitionStep(window, now);
+        break;
+    case TIMER_TYPE_TO_FIND:
+        EndTyping(window);
+        UpdateWindow(window);
         break;
     default:
         UpdateWindow(window);

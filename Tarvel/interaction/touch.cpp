@@ -45,6 +45,13 @@ void Post(HWND window, WPARAM command, LPARAM argument) { PostMessageW(window, W
 
 }  // namespace
 
+HeldLetter heldLetter = {-1, 0};
+
+LONG ShownHeldLetter() {
+    bool held = scrollState.buttonDown && scrollState.scrollActive && scrollState.velocity == INDEX_DRAG_VELOCITY;
+    return held && heldLetter.index >= 0 && heldLetter.index < listGeometry.letterCount ? heldLetter.index : -1;
+}
+
 void HitTest(LONG x, LONG y) {
     const ScreenLayout& layout = screenLayout;
     RECT& selection = screenLayout.selectionRect;
@@ -86,6 +93,7 @@ void IndexStripScroll(LONG y) {
     LONG height = screenLayout.listAreaHeight;
     LONG fromTop = y - screenLayout.listRect.top;
     LONG offset = 0;
+    heldLetter.index = -1;
     // A list area of no height has no strip positions: the list stays at its top.
     if (height > 0) {
         if (currentTab == CATEGORY_APPLICATIONS) {
@@ -95,6 +103,7 @@ void IndexStripScroll(LONG y) {
                 offset = 0;
             } else if (p < letters) {
                 offset = listGeometry.letterOffsets[p];
+                if (indexLetters) heldLetter = HeldLetter{p, y};
             } else {
                 offset = maxScroll;
             }

@@ -1,6 +1,7 @@
 // The title bar and the five-tab category bar, drawn whole from the skin.
 #include "Tarvel/catalogue/categories.h"
 #include "Tarvel/interaction/scroll_state.h"
+#include "Tarvel/interaction/type_find.h"
 #include "Tarvel/presentation/compose_frame.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/presentation/transition.h"
@@ -37,7 +38,10 @@ void DrawTitleBar(HDC target, const RECT& rect) {
     SetTextAlign(target, TA_TOP | TA_LEFT);
     SetTextColor(target, SkinColor(SKIN_COLOR_TITLE_TEXT));
     WCHAR title[TITLE_CCH] = {};
-    if (navDepth >= 1 && category && category->getTitle) {
+    if (typedText.length > 0) {
+        // While typing lasts the bar shows what was typed.
+        CopyText(title, typedText.text);
+    } else if (navDepth >= 1 && category && category->getTitle) {
         category->getTitle(&navStack[navDepth - 1].item, title, TITLE_CCH, appSettings);
         title[TITLE_CCH - 1] = 0;
     }

@@ -54,6 +54,7 @@ LRESULT CALLBACK OnPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         ComposeFrame(frameBuffer.dc, p, CurrentFrame()->scroll);
     }
     DrawHighlight(p);
+    DrawHeldLetter(p);
     BitBlt(screen, p.left, p.top, p.right - p.left, p.bottom - p.top, frameBuffer.dc, p.left, p.top, SRCCOPY);
     EndPaint(window, &paint);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/interaction/scroll_state.h"
+#include "Tarvel/interaction/type_find.h"
 #include "Tarvel/presentation/compose_frame.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/shell/navigation.h"
@@ -64,4 +65,5 @@ void EndTransition(HWND window) {
     }
     KillTimer(window, TIMER_TRANSITION);
     InvalidateRect(window, &screenLayout.clientRect, FALSE);
+    ApplyTypingAfterTransition(window);
 }

@@ -7,6 +7,7 @@
 #include "shared/status/status_bar.h"
 #include "Tarvel/catalogue/categories.h"
 #include "Tarvel/catalogue/launching.h"
+#include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/shell/commands.h"
 #include "Tarvel/shell/message_map.h"
@@ -71,6 +72,7 @@ HWND InitInstance(HINSTANCE instance, LPWSTR commandLine, int showCommand) {
         return nullptr;
     }
     appSettings = LoadAppSettings(settings);
+    ReadIndexLettersOption();
 
     if (appSettings->fullScreen) RegisterStatusNotifications(window);
     OpenNavWheel(window);

@@ -2,6 +2,7 @@
 
 #include "shared/status/status_bar.h"
 #include "Tarvel/interaction/scroll_state.h"
+#include "Tarvel/interaction/type_find.h"
 #include "Tarvel/presentation/paint.h"
 #include "Tarvel/presentation/screen_layout.h"
 
@@ -22,6 +23,9 @@ const MessageMapEntry messageMap[MESSAGE_MAP_ROWS] = {
     /* 13 */ {WM_CALLCOUNT, OnCallCountChange},
     /* 14 */ {WM_NAVWHEEL, OnNavWheel},
     /* 15 */ {WM_TILT, OnTilt},
+    // Keyboard text, which the device's keys do not make, and the find that waits for a page.
+    /* 16 */ {WM_CHAR, OnChar},
+    /* 17 */ {WM_FINDTYPED, OnFindTyped},
 };
 
 LRESULT CALLBACK LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

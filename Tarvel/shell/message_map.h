@@ -13,7 +13,7 @@ struct MessageMapEntry {
     WNDPROC handler;
 };
 
-#define MESSAGE_MAP_ROWS 15
+#define MESSAGE_MAP_ROWS 17
 extern const MessageMapEntry messageMap[MESSAGE_MAP_ROWS];
 
 LRESULT CALLBACK LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

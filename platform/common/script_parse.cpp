@@ -20,9 +20,18 @@ struct KeyName {
 };
 
 const KeyName KEY_NAMES[] = {
-    {"RETURN", VK_RETURN}, {"LEFT", VK_LEFT}, {"UP", VK_UP}, {"RIGHT", VK_RIGHT}, {"DOWN", VK_DOWN},
-    {"TTALK", VK_TTALK},
+    {"RETURN", VK_RETURN}, {"LEFT", VK_LEFT},   {"UP", VK_UP},         {"RIGHT", VK_RIGHT},  {"DOWN", VK_DOWN},
+    {"TTALK", VK_TTALK},   {"HOME", VK_HOME},   {"END", VK_END},       {"PRIOR", VK_PRIOR},  {"PAGEUP", VK_PRIOR},
+    {"NEXT", VK_NEXT},     {"PAGEDOWN", VK_NEXT}, {"ESCAPE", VK_ESCAPE}, {"BACK", VK_BACK},
 };
+
+// The rest of the line after its verb, without the spaces around it; empty when there is none.
+std::string RestOfLine(const std::string& text, const std::string& verb) {
+    size_t start = text.find(verb) + verb.size();
+    size_t first = text.find_first_not_of(" \t", start), last = text.find_last_not_of(" \t\r");
+    if (first == std::string::npos || last < first) return "";
+    return text.substr(first, last - first + 1);
+}
 
 bool SameLetters(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -160,14 +169,18 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
         ok = !args.empty() && args.size() <= 2 && (step.key = ScriptKeyByName(args[0].c_str())) != 0 &&
              (args.size() == 1 || args[1] == "repeat");
         step.repeat = args.size() == 2;
-        if (!ok) *error = "key needs RETURN, LEFT, UP, RIGHT, DOWN or TTALK, and optionally repeat";
+        if (!ok) *error = "key needs RETURN, LEFT, UP, RIGHT, DOWN, TTALK, HOME, END, PAGEUP, PAGEDOWN, ESCAPE or BACK, "
+                          "and optionally repeat";
+    } else if (verb == "type") {
+        step.verb = ScriptVerb::Type;
+        step.text = RestOfLine(text, verb);
+        ok = !step.text.empty();
+        if (!ok) *error = "type needs the text to type";
     } else if (verb == "capture") {
         step.verb = ScriptVerb::Capture;
-        size_t start = text.find("capture") + 7;
-        size_t first = text.find_first_not_of(" \t", start), last = text.find_last_not_of(" \t\r");
-        ok = first != std::string::npos && last >= first;
-        if (ok) step.path = text.substr(first, last - first + 1);
-        else *error = "capture needs a file name";
+        step.path = RestOfLine(text, verb);
+        ok = !step.path.empty();
+        if (!ok) *error = "capture needs a file name";
     } else if (verb == "until") {
         ok = ParseUntil(text, &step, error);
     } else if (verb == "quit") {

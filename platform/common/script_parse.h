@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class ScriptVerb { Down, Move, Up, Tap, Key, Wheel, Wait, Sleep, Capture, Quit, Until };
+enum class ScriptVerb { Down, Move, Up, Tap, Key, Type, Wheel, Wait, Sleep, Capture, Quit, Until };
 
 // What an until step waits for, in real time and across processes.
 enum class ScriptUntil {
@@ -23,13 +23,15 @@ struct ScriptStep {
     bool repeat = false;
     uint32_t ms = 0;
     std::string path;
+    std::string text;  // of type: UTF-8, as the line has it
     int line = 0;
     ScriptUntil until = ScriptUntil::Window;
     std::string regKey, name, data;  // UTF-8, as the line has them
     bool hasData = false;
 };
 
-// The virtual key of a script's key name (RETURN, LEFT, UP, RIGHT, DOWN, TTALK, any case); 0 if none.
+// The virtual key of a script's key name (RETURN, LEFT, UP, RIGHT, DOWN, TTALK, HOME, END, PRIOR or
+// PAGEUP, NEXT or PAGEDOWN, ESCAPE, BACK; any case); 0 if none.
 unsigned ScriptKeyByName(const char* name);
 
 // Parses one line into *steps; a blank or comment line adds nothing. On a bad line, *error says why.

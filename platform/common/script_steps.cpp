@@ -26,6 +26,9 @@ void RunStep(ScriptSteps* run, const ScriptCalls& calls, const ScriptStep& step)
     case ScriptVerb::Key:
         calls.key(step.key, step.repeat);
         break;
+    case ScriptVerb::Type:
+        calls.type(step.text);
+        break;
     case ScriptVerb::Wheel:
         // One turn a notch, as a mouse reports it.
         for (int i = 0; i < (step.notches > 0 ? step.notches : -step.notches); ++i)

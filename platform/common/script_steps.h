@@ -21,6 +21,7 @@ struct ScriptCalls {
     void (*closeWindows)();                           // WM_CLOSE to each of the program's windows
     void (*fail)(const std::string& message);         // reports on standard error and ends the run, code 1
     void (*wheel)(int x, int y, int delta);           // one notch over a screen point, 120 away from the user
+    void (*type)(const std::string& utf8);            // characters typed on the keyboard, as WM_CHAR
 };
 
 struct ScriptSteps {

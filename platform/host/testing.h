@@ -18,6 +18,8 @@ void HostStylusDown(int x, int y);
 void HostStylusMove(int x, int y);
 void HostStylusUp(int x, int y);
 void HostKey(unsigned virtualKey, bool repeat = false);
+// Typed text as a presenter's text input hands it in (UTF-8): WM_CHAR to the focus window.
+void HostType(const std::string& utf8);
 // The mouse wheel over a point: 120 a notch, away from the user when positive.
 void HostWheel(int x, int y, int delta);
 // The screen as shown (host bars included): 0x00RRGGBB pixels.

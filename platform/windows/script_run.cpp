@@ -138,17 +138,34 @@ void Stylus(ScriptVerb action, int x, int y) {
     }
 }
 
-void Key(unsigned key, bool repeat) {
+// Where keys and typed text go.
+HWND KeyTarget() {
     HWND target = GetFocus();
     if (target == NULL) target = GetActiveWindow();
     if (target == NULL || !TarvelIsOurWindow(target)) {
         std::vector<HWND> windows = OurWindows();
         target = windows.empty() ? NULL : windows.front();
     }
+    return target;
+}
+
+void Key(unsigned key, bool repeat) {
+    HWND target = KeyTarget();
     if (target == NULL) return;
     // Repeat count 1; bit 30 is the key's previous state, bit 31 the transition.
     Inject(target, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (repeat ? 1UL << 30 : 0)));
     Inject(target, WM_KEYUP, key, static_cast<LPARAM>(static_cast<DWORD>(1 | (1UL << 30) | (1UL << 31))));
+}
+
+// One WM_CHAR per UTF-16 unit, as the keyboard layout's characters arrive; control characters
+// come from keys.
+void Type(const std::string& utf8) {
+    HWND target = KeyTarget();
+    if (target == NULL) return;
+    for (wchar_t unit : Widen(utf8)) {
+        if (unit < 0x20 || unit == 0x7F) continue;
+        Inject(target, WM_CHAR, unit, 1);
+    }
 }
 
 // The window under the point gets it, in screen coordinates.
@@ -229,7 +246,8 @@ int64_t RealNow() { return static_cast<int64_t>(::GetTickCount64()); }
 
 void AdvanceClock(uint32_t ms) { script.clock += ms; }
 
-const ScriptCalls WINDOWS_CALLS = {RealNow, TimeToNextTimer, AdvanceClock, Stylus, Key, Capture, CloseWindows, Fail, Wheel};
+const ScriptCalls WINDOWS_CALLS = {RealNow, TimeToNextTimer, AdvanceClock, Stylus, Key, Capture, CloseWindows, Fail, Wheel,
+                                   Type};
 
 DWORD IdleTimeout() {
     long timeout = ScriptIdleTimeout(script.run, WINDOWS_CALLS);

@@ -24,7 +24,7 @@ std::vector<Seen> seen;
 
 LRESULT CALLBACK ScriptedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_KEYDOWN ||
-        message == WM_CLOSE || message == WM_DESTROY) {
+        message == WM_CHAR || message == WM_CLOSE || message == WM_DESTROY) {
         seen.push_back(Seen{message, wParam, lParam, GetTickCount()});
     }
     if (message == WM_DESTROY) {
@@ -79,6 +79,11 @@ TEST_F(ScriptTest, BadLinesAreRefusedWithTheirNumber) {
         {"until 500 value Software\\Test Name", false},
         {"until 500 value HKLM\\Test", false},
         {"until 500 present Tarvel", false},
+        {"key HOME", true},         {"key end", true},          {"key PRIOR", true},
+        {"key PageUp", true},       {"key NEXT", true},         {"key PAGEDOWN repeat", true},
+        {"key ESCAPE", true},       {"key BACK", true},         {"key PAGE", false},
+        {"type zu", true},          {"type two words", true},   {"type", false},
+        {"type   ", false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.line);
@@ -127,6 +132,32 @@ TEST_F(ScriptTest, StepsRunWhenTheQueueIsIdle) {
     EXPECT_EQ(LOWORD(seen[0].lParam), 100);
     EXPECT_EQ(HIWORD(seen[0].lParam), 100 - 26);
     EXPECT_NE(seen[4].lParam & (1 << 30), 0);
+}
+
+// A typed text reaches the focus window as one WM_CHAR per UTF-16 unit, spaces included; the
+// control characters come from keys, through TranslateMessage.
+TEST_F(ScriptTest, TypeHandsItsTextInAsCharacters) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ScriptedProc;
+    wc.lpszClassName = TEXT("Scripted");
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND window = CreateWindowExW(0, TEXT("Scripted"), TEXT("Scripted"), WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    std::string error;
+    ASSERT_TRUE(HostLoadScript(Write("type z\xC3\xA9 \xF0\x9F\x99\x82\nkey BACK\nquit\n"), &error)) << error;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_CHAR, 'z'},       {WM_CHAR, 0xE9},        {WM_CHAR, ' '},        {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE42},
+        {WM_KEYDOWN, VK_BACK}, {WM_CHAR, VK_BACK},    {WM_CLOSE, 0},         {WM_DESTROY, 0},
+    };
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const Seen& s : seen) got.push_back({s.message, s.message == WM_CHAR || s.message == WM_KEYDOWN ? s.wParam : 0});
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -106,6 +106,52 @@ TEST_F(KeysTest, TheSelectedRowIsScrolledIntoView) {
     }
 }
 
+// Home, End, Page Up and Page Down select as the arrows do and bring the row into view the same
+// way: backwards to the bottom edge, forwards to the top edge. 20 rows of 36 in a list area of 200
+// hold 5 whole rows: a screen of rows.
+TEST_F(KeysTest, HomeEndAndThePageKeysSelectAndScroll) {
+    struct Row {
+        const char* what;
+        size_t count;
+        LONG unselectable;  // -1: every row is selectable
+        LONG scroll, selection;
+        unsigned key;
+        LONG newSelection, newScroll;
+    } rows[] = {
+        {"HOME from far down", 20, -1, 400, 12, VK_HOME, 0, 0},
+        {"HOME without a selection", 20, -1, 0, -1, VK_HOME, 0, 0},
+        {"HOME skips a first row that is not selectable", 20, 0, 300, 9, VK_HOME, 1, 0},
+        {"END without a selection", 20, -1, 0, -1, VK_END, 19, 520},
+        {"END already in view", 20, -1, 520, 19, VK_END, 19, 520},
+        {"PAGE DOWN from the third row", 20, -1, 0, 2, VK_NEXT, 7, 252},
+        {"PAGE DOWN within the view", 20, -1, 252, 7, VK_NEXT, 12, 432},
+        {"PAGE DOWN without a selection: a screen below the top row", 20, -1, 36, -1, VK_NEXT, 6, 216},
+        {"PAGE DOWN past the end: the last row", 20, -1, 480, 17, VK_NEXT, 19, 520},
+        {"PAGE DOWN onto a row that is not selectable: the next", 20, 7, 0, 2, VK_NEXT, 8, 288},
+        {"PAGE DOWN onto a last row that is not selectable: the one before", 20, 19, 480, 17, VK_NEXT, 18, 520},
+        {"PAGE UP from far down", 20, -1, 400, 12, VK_PRIOR, 7, 88},
+        {"PAGE UP past the top: the first row", 20, -1, 0, 3, VK_PRIOR, 0, 0},
+        {"PAGE UP without a selection: a screen above the bottom row", 20, -1, 360, -1, VK_PRIOR, 10, 360},
+        {"HOME on an empty page", 0, -1, 0, -1, VK_HOME, -1, 0},
+        {"PAGE DOWN on an empty page", 0, -1, 0, -1, VK_NEXT, -1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Open(240, 280);
+        ASSERT_EQ(screenLayout.listAreaHeight, 200);
+        Page(row.count);
+        if (row.unselectable >= 0) records[row.unselectable].kind = 2;
+        Scroll() = row.scroll;
+        selectedIndex = row.selection;
+        Key(row.key);
+        EXPECT_EQ(selectedIndex, row.newSelection);
+        EXPECT_EQ(Scroll(), row.newScroll);
+        EXPECT_TRUE(Posted().empty());
+        DestroyWindow(window);
+        window = NULL;
+    }
+}
+
 TEST_F(KeysTest, LeftAndRightOpenTheNeighbouringTab) {
     struct Row {
         LONG tab;

@@ -101,6 +101,7 @@ void ResetLauncherRecords() {
     dialerPresent = 0;
     // What the other launcher modules keep between pages; the new host gives new handles.
     selectedIndex = -1;
+    indexLetters = 0;
     scrollState = ScrollState{};
     pageTransition = PageTransition{};
     screenLayout = ScreenLayout{};

@@ -203,4 +203,64 @@ TEST_F(ListGeometryTest, TwentyRowsOfThirtySix) {
     EXPECT_EQ(listGeometry.rowOffsets[6] - screenLayout.listAreaHeight, 16);
 }
 
+// With the IndexLetters option each letter leads to its first row: names compared upper-cased by
+// their first unit as the page is sorted, never before the letter ahead, at most maxScroll, and
+// letters past the last row lead to the end. Rows of 36 in a list area of 72.
+TEST_F(ListGeometryTest, IndexLettersLeadToTheirFirstRows) {
+    screenLayout.listAreaHeight = 72;
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> names;
+        const WCHAR* alphabet;
+        std::vector<LONG> offsets;  // of the alphabet's letters, in order
+    } cases[] = {
+        {"one row a letter, the last ones at the end", {u"Alpha", u"Bravo", u"Charlie", u"Delta"}, TEXT("ABCD"),
+         {0, 36, 72, 72}},
+        {"a letter without rows leads to the next row", {u"Alpha", u"Delta", u"Echo", u"Foxtrot"}, TEXT("ABCD"),
+         {0, 36, 36, 36}},
+        {"letters after the last row lead to the end",
+         {u"Alpha", u"Bravo", u"Charlie", u"Delta", u"Echo", u"Foxtrot", u"Golf", u"Hotel"}, TEXT("ADXYZ"),
+         {0, 108, 216, 216, 216}},
+        {"case does not count", {u"alpha", u"bravo", u"charlie"}, TEXT("abc"), {0, 36, 36}},
+        {"an empty name sorts first", {u"", u"Bravo", u"Charlie"}, TEXT("AB"), {36, 36}},
+        // A cache file written elsewhere need not be sorted: never before the letter ahead.
+        {"unsorted rows", {u"Charlie", u"Alpha", u"Bravo", u"Delta"}, TEXT("ABCD"), {0, 0, 0, 72}},
+        {"an accented capital is a unit of its own", {u"Apple", u"Zebra", u"Zulu", u"\u00C9cran"}, TEXT("AEZ\u00C9"),
+         {0, 36, 36, 72}},
+    };
+    AppSettings settings = {};
+    appSettings = &settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.alphabet = c.alphabet;
+        records.assign(c.names.size(), ShortcutItem{});
+        for (size_t i = 0; i < c.names.size(); i++) {
+            records[i].kind = 1;
+            CopyText(records[i].name, c.names[i]);
+        }
+        itemStore.records = records.data();
+        itemStore.count = static_cast<LONG>(records.size());
+        for (BYTE option : {0, 1}) {
+            SCOPED_TRACE(option ? "on" : "off");
+            indexLetters = option;
+            LayoutPage();
+            ASSERT_EQ(listGeometry.letterCount, static_cast<LONG>(c.offsets.size()));
+            for (size_t p = 0; p < c.offsets.size(); p++) {
+                EXPECT_EQ(listGeometry.letterOffsets[p], option ? c.offsets[p] : 0) << "letter " << p;
+            }
+        }
+    }
+    // An empty page and a language without an alphabet keep their values.
+    indexLetters = 1;
+    settings.alphabet = TEXT("ABC");
+    Rows(0);
+    for (LONG offset : listGeometry.letterOffsets) ASSERT_EQ(offset, -1);
+    settings.alphabet = TEXT("");
+    Rows(10);
+    EXPECT_EQ(listGeometry.letterCount, 0);
+    for (LONG offset : listGeometry.letterOffsets) ASSERT_EQ(offset, 0);
+    indexLetters = 0;
+    appSettings = nullptr;
+}
+
 }  // namespace

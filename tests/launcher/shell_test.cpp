@@ -377,7 +377,7 @@ TEST_F(ShellTest, AMessageOutsideTheMapReachesTheDefaultProcedure) {
         EXPECT_NE(messageMap[i].handler, nullptr);
     }
     Start("");
-    EXPECT_EQ(LauncherWindowProc(window, WM_CHAR, 'a', 0), DefWindowProcW(window, WM_CHAR, 'a', 0));
+    EXPECT_EQ(LauncherWindowProc(window, WM_KEYUP, VK_RETURN, 0), DefWindowProcW(window, WM_KEYUP, VK_RETURN, 0));
     // WM_CLOSE is not in the map: the default procedure ends the launcher.
     SendMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(window));

@@ -58,6 +58,17 @@ Ink InkIn(const Picture& p, const Box& b, uint32_t ground) {
     return ink;
 }
 
+// The largest difference of one colour channel between the pictures inside a box.
+int LargestStep(const Picture& a, const Picture& b, const Box& box) {
+    int largest = 0;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x)
+            for (int shift = 0; shift <= 16; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((a.At(x, y) >> shift) & 0xFF) -
+                                                     static_cast<int>((b.At(x, y) >> shift) & 0xFF)));
+    return largest;
+}
+
 }  // namespace
 
 // Differing pixels, joined into groups a pixel apart. A group no taller than a line of text, on the
@@ -145,6 +156,12 @@ std::vector<std::string> PictureDifferences(const Picture& a, const Picture& b, 
         Ink inkA = InkIn(a, box, ground), inkB = InkIn(b, box, ground);
         if (inkA.count > 0 && inkB.count > 0 && std::abs(inkA.CentreX() - inkB.CentreX()) <= slack &&
             std::abs(inkA.CentreY() - inkB.CentreY()) <= slack) {
+            ++*textGroups;
+            continue;
+        }
+        // A glyph's edge whose coverage the two rasterisers round a step apart has no ink to
+        // compare: text drawn differently too.
+        if (LargestStep(a, b, box) <= 1) {
             ++*textGroups;
             continue;
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pictures.h"
 
 namespace {
@@ -32,12 +34,17 @@ TEST(PictureComparison, TextMayMoveALittleButNotVanishAndFillsMustMatch) {
         {"far apart", 140, false, true},
         {"on one side only", -1, false, true},
         {"a fill of another colour", 100, true, true},
+        {"a glyph's edge a step lighter", 100, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Picture a = Filled(0x1A1D23), b = Filled(0x1A1D23);
         Word(&a, 100, 50);
         if (c.wordX >= 0) Word(&b, c.wordX, 50);
+        if (std::string(c.what) == "a glyph's edge a step lighter") {
+            a.pixels[60 * 240 + 99] = 0xD5D8DB;
+            b.pixels[60 * 240 + 99] = 0xD6D8DC;
+        }
         if (c.fillDiffers)
             for (int y = 200; y < 260; ++y)
                 for (int x = 0; x < 240; ++x) b.pixels[y * 240 + x] = 0x1A1D24;

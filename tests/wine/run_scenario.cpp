@@ -212,6 +212,14 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
         EXPECT_TRUE(wine->LinkDevice(root));
         // One prefix serves every scenario: each starts without the values of the one before.
         for (const char* key : PROGRAM_KEYS) wine->Wine("wine reg delete " + Quote(key) + " /f");
+        // What the device tool wrote for the new device, as the host build finds it in its hive.
+        for (size_t k = 0; k < std::size(PROGRAM_KEYS); ++k) {
+            std::string laidOut = folder + "/laid-out" + std::to_string(k) + ".reg";
+            std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + " export " + Quote(PROGRAM_KEYS[k]) + " " +
+                         Quote(laidOut) + " > /dev/null 2>&1")
+                            .c_str());
+            if (fs::exists(laidOut)) wine->WineRetried("wine reg import " + Quote(WineSession::DosPath(laidOut)));
+        }
         for (const char* key : INPUT_KEYS) {
             bool set = false;
             for (const Value& value : scenario.values) set = set || std::string(value.key).rfind(key, 0) == 0;

@@ -41,6 +41,24 @@ const char* const FLING =
     "wait 110\ncapture f-2.png\nwait 110\ncapture f-3.png\nwait 330\ncapture f-4.png\nwait 660\ncapture f-5.png\n"
     "wait 1500\ncapture f-6.png\nquit\n";
 
+// Applications with Alpha..Zulu beside the samples, each a program that notes its start in
+// words.log.
+std::vector<std::string> WordApplications(const std::string& root, const std::string&) {
+    const char* const words[] = {"Alpha",  "Bravo",   "Charlie", "Delta",  "Echo",    "Foxtrot", "Golf",
+                                 "Hotel",  "India",   "Juliett", "Kilo",   "Lima",    "Mike",    "November",
+                                 "Oscar",  "Papa",    "Quebec",  "Romeo",  "Sierra",  "Tango",   "Uniform",
+                                 "Victor", "Whiskey", "Xray",    "Yankee", "Zulu"};
+    for (const char* word : words) {
+        std::string lower = word;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        WriteHostFile(root + "/Program Files/Words/" + lower + ".exe",
+                      "#!/bin/sh\nprintf '%s\\n' \"$(basename \"$0\")\" >> \"$(dirname \"$0\")/words.log\"\n", true);
+        // Quoted: the path holds a blank.
+        WriteShortcut(root + APPLICATIONS + word + ".lnk", "\"\\Program Files\\Words\\" + lower + ".exe\"");
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> LongApplications(const std::string& root, const std::string&) {
@@ -100,6 +118,27 @@ std::vector<Scenario> LauncherScenarios() {
           {"HKCU\\Software\\Orbelin\\Callisk", "service1title", "REG_SZ", "Cellular"},
           {"HKCU\\Software\\Orbelin\\Callisk", "service2title", "REG_SZ", "Internet call"}},
          Dialer},
+        // A new device indexes the strip's letters: a touch at a letter's height shows the letter
+        // large while held and brings its first row to the top, where a tap starts it.
+        {"TheIndexStripLeadsToALettersFirstRow",
+         {{.program = "Tarvel.exe",
+           .script = "wait 500\ndown @230 @164\nwait 50\ncapture held.png\nup @230 @164\nwait 100\n"
+                     "capture letter.png\ntap @120 @58\nsleep 1000\ndown @230 @60\nmove @230 @136\nwait 50\n"
+                     "capture moved.png\nup @230 @136\ntap @120 @58\nsleep 1000\nquit\n"}},
+         {"held.png", "letter.png", "moved.png"},
+         {},
+         WordApplications,
+         true},
+        // Typed letters select across the categories; Return starts the selection; Home, End
+        // and the page keys move it.
+        {"TypedLettersFindAndReturnStarts",
+         {{.program = "Tarvel.exe",
+           .script = "wait 500\ntype zu\nwait 100\ncapture typed.png\nkey RETURN\nsleep 1000\ntype ph\nwait 400\n"
+                     "capture found.png\nkey ESCAPE\nkey LEFT\nkey LEFT\nwait 400\nkey END\nwait 50\ncapture end.png\n"
+                     "key PRIOR\nwait 50\ncapture prior.png\nkey HOME\nkey NEXT\nwait 50\ncapture next.png\nquit\n"}},
+         {"typed.png", "found.png", "end.png", "prior.png", "next.png"},
+         {},
+         WordApplications},
         // The first start scans and caches the folder, the second reads the cache.
         {"AFolderOf3000ShortcutsIsCachedAndReadBack",
          {{.program = "Tarvel.exe", .script = "wait 1000\ncapture scanned.png\nquit\n"},

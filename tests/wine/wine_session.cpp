@@ -120,10 +120,15 @@ std::string WineSession::DosPath(const std::string& hostPath) {
 
 namespace {
 
-// A /proc file of one process, its NUL-separated entries as they are.
+// A /proc file of one process, its NUL-separated entries as they are; empty for a process that
+// ended meanwhile (the C++ library throws when its read then fails).
 std::string ProcFile(const std::string& pid, const char* name) {
-    std::ifstream in("/proc/" + pid + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream in("/proc/" + pid + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return "";
+    }
 }
 
 // The processes of our programs running in this prefix.

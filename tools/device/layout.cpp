@@ -190,6 +190,13 @@ bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
     *titles = LanguageTitles();
     bool firstLayout = false;
     bool foldersPlaced = BringFoldersTo(titles, &firstLayout, counts);
+    // A new device's index strip leads to each letter's first row; a device laid out before keeps
+    // what its user has (absent is off).
+    if (firstLayout) {
+        WCHAR value[32];
+        ReadRegistryString(value, 32, APP_SETTINGS_KEY, u"IndexLetters", nullptr);
+        if (value[0] == 0) WriteRegistryString(APP_SETTINGS_KEY, u"1", u"IndexLetters");
+    }
 
     WriteNewDeviceFile(u"\\Windows\\cprog.exe", PHONE_SCRIPT, true, counts);
     WriteNewDeviceFile(std::u16string(SAMPLES_FOLDER) + u"\\icon.sh", SAMPLE_SCRIPT, true, counts);

@@ -1,10 +1,13 @@
 // The stylus and the keys, queued as input messages of the window they belong to.
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/host/api/user.h"
 #include "platform/host/input/wheel.h"
 #include "platform/host/internal/input.h"
+#include "platform/host/internal/utf.h"
 #include "platform/host/internal/windowing.h"
 
 namespace {
@@ -93,6 +96,18 @@ void HostInjectKey(unsigned virtualKey, bool down, bool repeat) {
     if (down && repeat) lParam |= 1L << 30;
     if (!down) lParam |= (1L << 30) | (1UL << 31);
     HostPostInput(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, static_cast<LPARAM>(static_cast<DWORD>(lParam)));
+}
+
+void HostInjectText(const char* utf8) {
+    HWND target = HostFocusWindow();
+    if (utf8 == nullptr || !target || !HostIsLocalWindow(target)) return;
+    std::u16string text;
+    HostDecodeUtf8(utf8, std::strlen(utf8), false, &text);
+    for (char16_t unit : text) {
+        if (unit < 0x20 || unit == 0x7F) continue;
+        // Repeat count 1, as a typed character has.
+        HostPostInput(target, WM_CHAR, unit, 1);
+    }
 }
 
 void HostInjectWheelNotches(int x, int y, float notches) {

@@ -57,7 +57,11 @@ void Fail(const std::string& message) {
 
 void Wheel(int x, int y, int delta) { HostInjectWheel(x, y, delta); }
 
-const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, HostCloseAllWindows, Fail, Wheel};
+// As the presenters hand typed text in.
+void Type(const std::string& utf8) { HostInjectText(utf8.c_str()); }
+
+const ScriptCalls HOST_CALLS = {RealNow, TimeToNextTimer, HostAdvanceClock, Stylus, Key, Capture, HostCloseAllWindows,
+                                Fail, Wheel, Type};
 
 // The first thread whose loop runs out of work while a script is loaded runs it.
 bool IsScriptThread() {

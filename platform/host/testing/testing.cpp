@@ -76,6 +76,8 @@ void HostKey(unsigned virtualKey, bool repeat) {
     HostInjectKey(virtualKey, false, false);
 }
 
+void HostType(const std::string& utf8) { HostInjectText(utf8.c_str()); }
+
 uint32_t HostScreenPixel(int x, int y) {
     int width, height;
     HostScreenSize(&width, &height);

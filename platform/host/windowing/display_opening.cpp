@@ -119,7 +119,8 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     opening.headless = headless;
     HostAskedScreenSize(&opening.askedWidth, &opening.askedHeight);
     opening.key = HostDisplayKey(opening.askedWidth, opening.askedHeight);
-    // Neither program takes text, yet X's input method reads the locale's whole compose table.
+    // The programs take typed letters, not composed ones, yet X's input method would read the
+    // locale's whole compose table.
     opening.compose.emplace("XCOMPOSEFILE", "/dev/null", false);
     // Without a session bus SDL's connection to one would start a helper program to find it.
     opening.bus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);

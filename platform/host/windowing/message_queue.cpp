@@ -172,13 +172,13 @@ BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
     return HostNextMessage(msg, window, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
+// The control characters only: printable ones depend on the keyboard layout, and come from the
+// presenters' text input (HostInputHooks), each after its key.
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     WCHAR ch = 0;
     WPARAM key = msg->wParam;
-    if (key == VK_RETURN || key == VK_BACK || key == VK_TAB || key == VK_ESCAPE || key == VK_SPACE) ch = static_cast<WCHAR>(key);
-    else if ((key >= '0' && key <= '9')) ch = static_cast<WCHAR>(key);
-    else if (key >= 'A' && key <= 'Z') ch = static_cast<WCHAR>(key - 'A' + 'a');
+    if (key == VK_RETURN || key == VK_BACK || key == VK_TAB || key == VK_ESCAPE) ch = static_cast<WCHAR>(key);
     if (!ch) return FALSE;
     std::lock_guard<std::recursive_mutex> guard(hostWindowing.lock);
     HostWindow* window = HostFindWindow(msg->hwnd);

@@ -247,6 +247,14 @@ unsigned VirtualKeyOf(SDL_Keycode key) {
         return VK_TAB;
     case SDLK_SPACE:
         return VK_SPACE;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
     default:
         if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
         if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -334,6 +342,11 @@ void HandleEvent(const SDL_Event& event) {
         if (unsigned key = VirtualKeyOf(event.key.keysym.sym)) {
             HostInjectKey(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
         }
+        break;
+    case SDL_TEXTINPUT:
+        // SDL turns a press into text under the keyboard layout (its text input is on from the
+        // start on a desktop), after the press's key event.
+        HostInjectText(event.text.text);
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

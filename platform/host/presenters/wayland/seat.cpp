@@ -171,6 +171,18 @@ unsigned VirtualKeyOf(xkb_keysym_t symbol) {
         return VK_TAB;
     case XKB_KEY_space:
         return VK_SPACE;
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home:
+        return VK_HOME;
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End:
+        return VK_END;
+    case XKB_KEY_Prior:
+    case XKB_KEY_KP_Prior:
+        return VK_PRIOR;
+    case XKB_KEY_Next:
+    case XKB_KEY_KP_Next:
+        return VK_NEXT;
     default:
         if (symbol >= XKB_KEY_a && symbol <= XKB_KEY_z) return 'A' + (symbol - XKB_KEY_a);
         if (symbol >= XKB_KEY_A && symbol <= XKB_KEY_Z) return 'A' + (symbol - XKB_KEY_A);
@@ -234,6 +246,9 @@ void OnKey(void*, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key, uint32_
         StopRepeat();
     }
     if (virtualKey) HostInjectKey(virtualKey, down, false);
+    // What the press types under the layout and the modifiers the compositor reported.
+    char text[16] = {};
+    if (down && xkb_state_key_get_utf8(wayland.keyState, code, text, sizeof text) > 0) HostInjectText(text);
 }
 void OnModifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
     if (wayland.keyState) xkb_state_update_mask(wayland.keyState, depressed, latched, locked, 0, 0, group);
@@ -320,7 +335,12 @@ void WaylandRepeatKey() {
     uint64_t expired = 0;
     if (read(wayland.repeatFd, &expired, sizeof expired) != sizeof expired || !wayland.repeatKey || !wayland.keyState) return;
     unsigned virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(wayland.keyState, wayland.repeatKey));
-    for (uint64_t i = 0; i < expired && virtualKey; ++i) HostInjectKey(virtualKey, true, true);
+    char text[16] = {};
+    xkb_state_key_get_utf8(wayland.keyState, wayland.repeatKey, text, sizeof text);
+    for (uint64_t i = 0; i < expired && virtualKey; ++i) {
+        HostInjectKey(virtualKey, true, true);
+        if (text[0] != 0) HostInjectText(text);
+    }
 }
 
 void WaylandDropSeat() {

@@ -66,6 +66,18 @@ unsigned X11VirtualKeyOf(xkb_keysym_t symbol) {
         return VK_TAB;
     case XKB_KEY_space:
         return VK_SPACE;
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home:
+        return VK_HOME;
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End:
+        return VK_END;
+    case XKB_KEY_Prior:
+    case XKB_KEY_KP_Prior:
+        return VK_PRIOR;
+    case XKB_KEY_Next:
+    case XKB_KEY_KP_Next:
+        return VK_NEXT;
     default:
         if (symbol >= XKB_KEY_a && symbol <= XKB_KEY_z) return 'A' + (symbol - XKB_KEY_a);
         if (symbol >= XKB_KEY_A && symbol <= XKB_KEY_Z) return 'A' + (symbol - XKB_KEY_A);
@@ -84,8 +96,12 @@ void X11HandleKey(uint8_t keycode, bool down) {
     if (down && !repeat) x11.keysDown.push_back(keycode);
     if (!down && held != x11.keysDown.end()) x11.keysDown.erase(held);
     xkb_keysym_t symbol = xkb_state_key_get_one_sym(x11.keyState, keycode);
+    // What the press types under the layout and the modifiers held, before the key changes them.
+    char text[16] = {};
+    if (down) xkb_state_key_get_utf8(x11.keyState, keycode, text, sizeof text);
     if (!repeat) xkb_state_update_key(x11.keyState, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
     if (unsigned key = X11VirtualKeyOf(symbol)) HostInjectKey(key, down, repeat);
+    if (text[0] != 0) HostInjectText(text);
 }
 
 void X11DropKeys() {
