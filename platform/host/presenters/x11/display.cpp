@@ -1,5 +1,6 @@
 // The X connection, opened at start on the host's thread: the screen, the window manager, its work
 // area, the atoms and extensions, each asked once with its requests sent together.
+#include <signal.h>
 #include <sys/socket.h>
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
@@ -133,6 +134,10 @@ HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice
         *why = "DISPLAY is not set";
         return HostDisplayKind::None;
     }
+    // XCB writes to the server with plain writes: one to a server that has gone must fail and be
+    // told as the display going away, not end the program by SIGPIPE. Children get every signal's
+    // default back when they start.
+    signal(SIGPIPE, SIG_IGN);
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(name, &screenNumber);
     if (xcb_connection_has_error(connection)) {
