@@ -31,6 +31,7 @@ function(tarvel_program name library main_file)
     add_executable(${name} ${main_file} $<TARGET_OBJECTS:tarvel_entry>)
     target_link_options(${name} PRIVATE
                         "LINKER:--dynamic-list=${TARVEL_ROOT}/cmake/device_library_exports.list")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${TARVEL_ROOT}/cmake/device_library_exports.list)
     # The C++ runtime linked in: loading and relocating its shared library is a tenth of a start.
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()

@@ -4,7 +4,8 @@
 // nothing is opened.
 //
 // TARVEL_IIO_ROOT names another folder of IIO devices than sysfs' (tests make one);
-// TARVEL_TILT_HOLD_MS shortens how long the gesture holds (tests again).
+// TARVEL_TILT_HOLD_MS shortens how long the gesture holds (tests again). The launcher's value
+// "Tilt" turns tilt off when it is there and does not begin with 1: the library then opens nothing.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,8 @@
 #define LAUNCHER_WINDOW_CLASS TEXT("Tarvel")
 #define READ_PERIOD_MS 33
 #define IIO_DEVICES "/sys/bus/iio/devices"
+#define LAUNCHER_KEY TEXT("Software\\Morvane\\Tarvel")
+#define TILT_VALUE TEXT("Tilt")
 
 namespace {
 
@@ -55,6 +58,29 @@ int64_t HoldMs() {
     return *end == '\0' && value > 0 && value <= 10000 ? value : TILT_HOLD_MS;
 }
 
+// Missing, the value leaves tilt on; a text is a flag as the launcher's options are, a number is on
+// unless 0.
+bool TiltWanted() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, LAUNCHER_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+    BYTE data[512] = {};
+    DWORD type = 0, size = sizeof(data) - sizeof(WCHAR);
+    LONG read = RegQueryValueExW(key, TILT_VALUE, nullptr, &type, data, &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS) return true;
+    if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD number;
+        std::memcpy(&number, data, sizeof(number));
+        return number != 0;
+    }
+    if (type == REG_SZ) {
+        WCHAR first;
+        std::memcpy(&first, data, sizeof(first));
+        return first == '1';
+    }
+    return true;
+}
+
 void Tell(TiltSensor* tilt, TiltEvent event) {
     if (tilt->launcher == nullptr || !IsWindow(tilt->launcher))
         tilt->launcher = FindWindowW(LAUNCHER_WINDOW_CLASS, nullptr);
@@ -83,12 +109,13 @@ extern "C" {
 
 DEVICE_EXPORT HANDLE WINAPI HTCSensorOpen(DWORD) {
     if (sensor != nullptr) return static_cast<HANDLE>(sensor);
+    if (!TiltWanted()) return nullptr;
     const char* root = std::getenv("TARVEL_IIO_ROOT");
     Accelerometer accelerometer;
     if (!FindAccelerometer(root != nullptr && *root != '\0' ? root : IIO_DEVICES, &accelerometer)) return nullptr;
     sensor = new TiltSensor;
     sensor->accelerometer = accelerometer;
-    sensor->gesture.holdMs = HoldMs();
+    sensor->gesture = TiltGestureOfHold(HoldMs());
     long degrees;
     if (ReadPitch(accelerometer, &degrees)) sensor->angle.store(degrees);
     sensor->reader = std::thread(ReadUntilStopped, sensor);

@@ -1,7 +1,9 @@
 // The tilt library's parts without the launcher: the gesture that switches tilt scrolling, fed
-// readings at set times, and the accelerometer found and read in IIO trees of each kind.
+// readings at set times (recorded or generated traces), and the accelerometer found and read in IIO trees of each kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,35 +40,91 @@ std::vector<Reading> Held(int64_t from, int64_t to, long angle, long wobble = 0)
     return readings;
 }
 
+// Readings every 50 ms from `from` to `to`, moving evenly from one angle to another.
+std::vector<Reading> Turned(int64_t from, int64_t to, long angle, long toAngle) {
+    std::vector<Reading> readings;
+    for (int64_t t = from; t <= to; t += 50)
+        readings.push_back({t, angle + (toAngle - angle) * (t - from) / std::max<int64_t>(to - from, 1)});
+    return readings;
+}
+
 std::vector<Reading> Then(std::vector<Reading> a, const std::vector<Reading>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-TEST(TiltGesture, StartsWhenHeldStillInRangeAndStopsWhenLaidFlat) {
+// A tablet read in two hands at about 45 degrees, as its accelerometer gives it at 30 readings a
+// second for 30 s: a slow sway of a few degrees, a shift of grip now and then, and the sensor's noise.
+std::vector<Reading> HeldTabletTrace() {
+    std::vector<Reading> readings;
+    uint32_t noise = 12345;
+    for (int64_t t = 0; t <= 30000; t += 33) {
+        noise = noise * 1103515245u + 12345u;
+        double jitter = static_cast<double>((noise >> 16) % 5) - 2.0;  // -2..2
+        double sway = 4.0 * std::sin(t * 2.0 * 3.14159265358979323846 / 7000.0);
+        double grip = (t / 6000) % 2 ? 6.0 : 0.0;  // another grip every six seconds
+        readings.push_back({t, std::lround(45.0 + sway + grip + jitter)});
+    }
+    return readings;
+}
+
+TEST(TiltGesture, ADeliberateTiltFromTheRestStartsItAndLyingFlatStopsIt) {
     struct Row {
         const char* name;
         std::vector<Reading> readings;
         const char* events;
     } rows[] = {
-        {"held at 45 for half a second", Held(0, 600, 45), "start@500"},
-        {"wobbling by 3 is still", Held(0, 600, 45, 3), "start@500"},
-        {"wobbling by 4 is not", Held(0, 2000, 45, 4), ""},
-        {"the range's ends", Then(Held(0, 600, 20), Then(Held(700, 1300, 0), Held(1400, 2000, 70))),
-         "start@500 stop@1200 start@1900"},
-        {"just outside the range", Then(Held(0, 1000, 19), Held(1050, 2000, 71)), ""},
-        {"flat before a start ends nothing", Held(0, 1000, 0), ""},
-        {"flat for half a second ends it", Then(Held(0, 500, 45), Held(550, 1200, 9)), "start@500 stop@1050"},
-        {"top edge lowered is not flat", Then(Held(0, 500, 45), Held(550, 1500, -30)), "start@500"},
+        {"a tablet held at 45 degrees for 30 s", HeldTabletTrace(), ""},
+        {"held still at 45 degrees", Held(0, 30000, 45), ""},
+        {"held still at 20", Held(0, 3000, 20), ""},
+        {"held at 70, wobbling by 3", Held(0, 3000, 70, 3), ""},
+        {"tilted from 45 to 20 and held", Then(Held(0, 1500, 45), Held(1550, 2500, 20)), "start@2050"},
+        {"tilted within half a second", Then(Held(0, 1500, 45), Then(Turned(1550, 1950, 46, 70), Held(2000, 2600, 70))),
+         "start@2400"},
+        {"wobbling by 3 at the new angle is still",
+         Then(Held(0, 1500, 60), Held(1550, 2500, 35, 3)), "start@2050"},
+        {"wobbling by 4 is not", Then(Held(0, 1500, 60), Held(1550, 4000, 35, 4)), ""},
+        {"a tilt of 20 degrees is not enough", Then(Held(0, 1500, 45), Held(1550, 3000, 25)), ""},
+        {"too slow a tilt is none", Then(Held(0, 1500, 45), Then(Turned(1550, 2550, 44, 20), Held(2600, 4000, 20))),
+         ""},
+        {"not held at the new angle", Then(Held(0, 1500, 45), Then(Held(1550, 1900, 20), Held(1950, 4000, 45))), ""},
+        {"a rest shorter than a second", Then(Held(0, 900, 45), Held(950, 2500, 20)), ""},
+        {"beyond the range", Then(Held(0, 1500, 45), Held(1550, 3000, 75)), ""},
+        {"laid down flat is no tilt", Then(Held(0, 1500, 45), Held(1550, 3000, 0)), ""},
+        {"lifted from a table", Then(Held(0, 3000, 0), Held(3050, 5000, 45)), ""},
+        {"lifted, held, then tilted",
+         Then(Held(0, 3000, 0), Then(Held(3050, 5000, 45), Held(5050, 6000, 20))), "start@5550"},
+        {"flat for half a second ends it",
+         Then(Held(0, 1500, 45), Then(Held(1550, 2100, 20), Held(2150, 3000, 9))), "start@2050 stop@2650"},
+        {"top edge lowered is not flat", Then(Held(0, 1500, 45), Then(Held(1550, 2100, 20), Held(2150, 4000, -30))),
+         "start@2050"},
         {"flat broken off counts again",
-         Then(Held(0, 500, 45), Then(Held(550, 900, 5), Then(Held(950, 950, 15), Held(1000, 2000, 0)))),
-         "start@500 stop@1500"},
-        {"held on while on starts nothing more", Held(0, 3000, 45), "start@500"},
+         Then(Held(0, 1500, 45),
+              Then(Held(1550, 2100, 20), Then(Held(2150, 2400, 5), Then(Held(2450, 2450, 15), Held(2500, 4000, 0))))),
+         "start@2050 stop@3000"},
+        {"after the end, a rest of its own first",
+         Then(Held(0, 1500, 45),
+              Then(Held(1550, 2100, 20), Then(Held(2150, 2700, 0), Then(Held(2750, 3000, 40), Held(3050, 4000, 65))))),
+         "start@2050 stop@2650"},
+        {"held on while on starts nothing more", Then(Held(0, 1500, 45), Held(1550, 9000, 20)), "start@2050"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Events(row.readings), row.events);
     }
+}
+
+// Tests shorten the hold; the rest and the swing follow it.
+TEST(TiltGesture, AShortenedHoldShortensEveryTime) {
+    TiltGesture gesture = TiltGestureOfHold(100);
+    EXPECT_EQ(gesture.restMs, 200);
+    EXPECT_EQ(gesture.swingMs, 100);
+    std::vector<Reading> readings = Then(Held(0, 300, 45), Held(350, 600, 20));
+    std::string events;
+    for (const Reading& r : readings) {
+        if (StepTiltGesture(&gesture, r.angle, r.at) == TiltEvent::Start) events += "start@" + std::to_string(r.at);
+    }
+    EXPECT_EQ(events, "start@450");
 }
 
 TEST(Accelerometer, FoundAndReadInTheScreensAxes) {

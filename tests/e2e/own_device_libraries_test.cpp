@@ -127,9 +127,10 @@ private:
     std::string folder_;
 };
 
-// Held still at 45 degrees, tilt scrolling starts with the list still; lowered to 25 degrees the
-// list runs towards its end; laid flat, tilt scrolling ends: the list rests on its end, where DOWN
-// keys to the last item also bring it, and stays where UP keys then take it.
+// Held still at 70 degrees, then tilted to 45 and held, tilt scrolling starts with the list still;
+// lowered to 25 degrees the list runs towards its end; laid flat, tilt scrolling ends: the list
+// rests on its end, where DOWN keys to the last item also bring it, and stays where UP keys then
+// take it.
 TEST_F(OwnDeviceLibraryTest, TheAccelerometerStartsAndEndsTiltScrolling) {
     AddApplications(40);
     const int items = 46;
@@ -139,14 +140,15 @@ TEST_F(OwnDeviceLibraryTest, TheAccelerometerStartsAndEndsTiltScrolling) {
     ASSERT_EQ(Start(keys + "wait 500\ncapture " + end + "\nquit\n", {})->WaitForExit(), 0);
 
     TiltTree tree(Here("iio"));
-    tree.Tilt(0);
-    const char* shots[] = {"level", "held", "lowered", "rest", "up", "up-later"};
+    tree.Tilt(70);
+    const char* shots[] = {"resting", "held", "lowered", "rest", "up", "up-later"};
     auto shot = [&](int i) { return Here(std::string(shots[i]) + ".png"); };
     std::string up;
     for (int i = 0; i < 12; ++i) up += "key UP\n";
-    auto launcher = Start("wait 500\ncapture " + shot(0) + "\nsleep 600\ncapture " + shot(1) + "\nsleep 400\ncapture " +
-                              shot(2) + "\nsleep 900\ncapture " + shot(3) + "\n" + up + "capture " + shot(4) +
-                              "\nsleep 300\ncapture " + shot(5) + "\nquit\n",
+    // The hold shortened to 150 ms makes the rest 300 ms: the first sleep holds the device longer.
+    auto launcher = Start("wait 500\nsleep 500\ncapture " + shot(0) + "\nsleep 600\ncapture " + shot(1) +
+                              "\nsleep 400\ncapture " + shot(2) + "\nsleep 900\ncapture " + shot(3) + "\n" + up +
+                              "capture " + shot(4) + "\nsleep 300\ncapture " + shot(5) + "\nquit\n",
                           {"TARVEL_IIO_ROOT=" + Here("iio"), "TARVEL_TILT_HOLD_MS=150"});
     const int tilts[] = {45, 25, 0};
     for (int i = 0; i < 3; ++i) {
@@ -164,6 +166,52 @@ TEST_F(OwnDeviceLibraryTest, TheAccelerometerStartsAndEndsTiltScrolling) {
     EXPECT_TRUE(SameRows(p[3], atEnd, LIST_TOP, LIST_BOTTOM - ROW)) << "the list did not rest on its end";
     EXPECT_FALSE(SameRows(p[3], p[4], LIST_TOP, LIST_BOTTOM)) << "the keys did not move the list";
     EXPECT_TRUE(SameRows(p[4], p[5], LIST_TOP, LIST_BOTTOM)) << "laid flat, tilt scrolling goes on";
+}
+
+// A tablet read at 45 degrees and lowered a little starts nothing; nor does a deliberate tilt once
+// the launcher's Tilt value turns tilt off: the list stays where it was.
+TEST_F(OwnDeviceLibraryTest, AHeldTabletOrTiltTurnedOffLeavesTheListStill) {
+    AddApplications(40);
+    struct Row {
+        const char* name;
+        const char* tilt;  // the Tilt value; none when empty
+        int rest, tilted, lowered;
+    } rows[] = {
+        {"held at 45 and lowered to 25", "", 45, 45, 25},
+        {"tilt off", "0", 70, 45, 25},
+        {"tilt off as a number", "dword:0", 70, 45, 25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string value = row.tilt;
+        if (!value.empty()) {
+            bool number = value.rfind("dword:", 0) == 0;
+            ToolRun set = RunTool(device, "tarvel-reg",
+                                  {"add", "HKCU\\Software\\Morvane\\Tarvel", "/v", "Tilt", "/t",
+                                   number ? "REG_DWORD" : "REG_SZ", "/d", number ? value.substr(6) : value, "/f"});
+            ASSERT_EQ(set.code, 0) << set.out << set.err;
+        }
+        TiltTree tree(Here("iio"));
+        tree.Tilt(row.rest);
+        std::string first = Here("first.png"), second = Here("second.png"), third = Here("third.png");
+        for (const std::string& shot : {first, second, third}) std::filesystem::remove(shot);
+        auto launcher = Start("wait 500\nsleep 500\ncapture " + first + "\nsleep 600\ncapture " + second +
+                                  "\nsleep 400\ncapture " + third + "\nquit\n",
+                              {"TARVEL_IIO_ROOT=" + Here("iio"), "TARVEL_TILT_HOLD_MS=150"});
+        ASSERT_TRUE(WaitForFile(first)) << ReadHostFile(Here("err.txt"));
+        tree.Tilt(row.tilted);
+        ASSERT_TRUE(WaitForFile(second)) << ReadHostFile(Here("err.txt"));
+        tree.Tilt(row.lowered);
+        ASSERT_EQ(launcher->WaitForExit(), 0) << ReadHostFile(Here("err.txt"));
+        Picture a = ReadPicture(first), b = ReadPicture(second), c = ReadPicture(third);
+        ASSERT_GT(c.width, 0);
+        EXPECT_TRUE(SameRows(a, b, LIST_TOP, LIST_BOTTOM));
+        EXPECT_TRUE(SameRows(b, c, LIST_TOP, LIST_BOTTOM)) << "lowered, the list moved";
+        if (!value.empty()) {
+            ASSERT_EQ(RunTool(device, "tarvel-reg", {"delete", "HKCU\\Software\\Morvane\\Tarvel", "/v", "Tilt", "/f"}).code,
+                      0);
+        }
+    }
 }
 
 // No accelerometer, or a device without its files: nothing starts, and the launcher shows what it
