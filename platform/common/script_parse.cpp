@@ -13,6 +13,8 @@ namespace {
 const long MAX_MS = 24L * 3600 * 1000;
 // The most notches one wheel step may turn.
 const long MAX_NOTCHES = 100;
+// The largest screen side: a position beyond it is wrong on every screen.
+const long MAX_SIDE = 8192;
 
 struct KeyName {
     const char* name;
@@ -126,10 +128,13 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
     for (std::string word; in >> word;) args.push_back(word);
     ScriptStep step;
     step.line = number;
+    // Without a screen yet, any position a screen can have passes: ScriptPositionsFit checks later.
+    long right = sw > 0 ? sw - 1 : MAX_SIDE - 1, bottom = sh > 0 ? sh - 1 : MAX_SIDE - 1;
+    std::string on = sw > 0 ? " on the " + std::to_string(sw) + "x" + std::to_string(sh) + " screen" : " on the screen";
     auto point = [&](ScriptVerb v) {
         long x, y;
-        if (args.size() != 2 || !ParseInt(args[0], 0, sw - 1, &x) || !ParseInt(args[1], 0, sh - 1, &y)) {
-            *error = verb + " needs X Y on the " + std::to_string(sw) + "x" + std::to_string(sh) + " screen";
+        if (args.size() != 2 || !ParseInt(args[0], 0, right, &x) || !ParseInt(args[1], 0, bottom, &y)) {
+            *error = verb + " needs X Y" + on;
             return false;
         }
         step.verb = v;
@@ -160,8 +165,7 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
             ok = point(ScriptVerb::Wheel);
         }
         step.notches = static_cast<int>(notches);
-        if (!ok) *error = "wheel needs X Y on the " + std::to_string(sw) + "x" + std::to_string(sh) +
-                          " screen and a number of notches (towards you when positive)";
+        if (!ok) *error = "wheel needs X Y" + on + " and a number of notches (towards you when positive)";
     } else if (verb == "wait") ok = duration(ScriptVerb::Wait);
     else if (verb == "sleep") ok = duration(ScriptVerb::Sleep);
     else if (verb == "key") {
@@ -212,5 +216,21 @@ bool ParseScriptFile(const std::string& path, int screenWidth, int screenHeight,
         }
     }
     *steps = std::move(read);
+    return true;
+}
+
+bool ScriptPositionsFit(const std::string& path, const std::vector<ScriptStep>& steps, int screenWidth,
+                        int screenHeight, std::string* error) {
+    for (const ScriptStep& step : steps) {
+        bool positioned = step.verb == ScriptVerb::Down || step.verb == ScriptVerb::Move ||
+                          step.verb == ScriptVerb::Up || step.verb == ScriptVerb::Tap || step.verb == ScriptVerb::Wheel;
+        if (!positioned || (step.x < screenWidth && step.y < screenHeight)) continue;
+        static const char* const NAMES[] = {"down", "move", "up", "tap"};
+        std::string verb = step.verb == ScriptVerb::Wheel ? "wheel" : NAMES[static_cast<int>(step.verb)];
+        *error = path + ":" + std::to_string(step.line) + ": " + verb + " needs X Y on the " +
+                 std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + " screen" +
+                 (step.verb == ScriptVerb::Wheel ? " and a number of notches (towards you when positive)" : "");
+        return false;
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 // The scripted run's language (TARVEL_SCRIPT), read the same way on every build: one step a line,
-// positions in screen pixels, checked against the screen before the program starts.
+// positions in screen pixels, checked against the screen once its size is known: as the script is
+// read when it is known then, else before the first step runs.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,15 @@ struct ScriptStep {
 unsigned ScriptKeyByName(const char* name);
 
 // Parses one line into *steps; a blank or comment line adds nothing. On a bad line, *error says why.
+// A screen of 0 x 0 is not known yet: positions are then only checked against the largest screen.
 bool ParseScriptLine(const std::string& text, int number, int screenWidth, int screenHeight,
                      std::vector<ScriptStep>* steps, std::string* error);
 
 // Reads a whole script; on failure *error names the file and the first bad line's number.
 bool ParseScriptFile(const std::string& path, int screenWidth, int screenHeight, std::vector<ScriptStep>* steps,
                      std::string* error);
+
+// Whether every position of the steps lies on a screen of that size; if not, *error names the file
+// and the first line whose position does not, as a bad line is named.
+bool ScriptPositionsFit(const std::string& path, const std::vector<ScriptStep>& steps, int screenWidth,
+                        int screenHeight, std::string* error);

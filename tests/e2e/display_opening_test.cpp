@@ -177,4 +177,33 @@ TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {
     refused(On({"DISPLAY=" + gone}), "gone since");
 }
 
+// A script's positions are checked against the screen the run has: with auto on an X server
+// without a window manager that is the output's 480 x 640, first waited for, then remembered; a
+// position off the screen is a bad line all the same, named with its number, exit 2.
+TEST_F(DisplayOpeningTest, AScriptsPositionsAreCheckedOnTheScreenTheRunHas) {
+    XServer large(480, 640);
+    XServer small(240, 320);
+    ASSERT_FALSE(large.display().empty() || small.display().empty()) << "Xvfb did not start";
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+        int code;
+    } rows[] = {
+        {"480x640, first start", On({"TARVEL_VIDEO=sdl", "DISPLAY=" + large.display()}), 0},
+        {"480x640, remembered", On({"TARVEL_VIDEO=sdl", "DISPLAY=" + large.display()}), 0},
+        {"240x320", On({"TARVEL_VIDEO=sdl", "DISPLAY=" + small.display()}), 2},
+        {"headless", On({"TARVEL_VIDEO=headless"}), 2},
+    };
+    std::string script = WriteScript(device, "far.txt", "wait 500\ntap 400 600\nwait 500\nquit\n");
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.environment.push_back("TARVEL_SCRIPT=" + script);
+        StartedProgram run({tarvel}, row.environment, "", Here("far.err"));
+        EXPECT_EQ(run.WaitForExit(), row.code);
+        std::string err = ReadHostFile(Here("far.err"));
+        if (row.code == 0) EXPECT_EQ(err, "");
+        else EXPECT_NE(err.find("far.txt:2: tap needs X Y on the 240x320 screen"), std::string::npos) << err;
+    }
+}
+
 }  // namespace

@@ -55,16 +55,17 @@ int main(int argc, char** argv) {
 
     const char* script = std::getenv("TARVEL_SCRIPT");
     bool scripted = script && *script;
+    bool headless = video && std::strcmp(video, "headless") == 0;
     if (scripted) {
         std::string error;
-        if (!HostLoadScript(script, &error)) {
+        if (!HostLoadScript(script, &error, !HostScreenDecidedByDisplay(headless))) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }
         HostUseVirtualClock(1000);
     }
     const char* slash = std::strrchr(argv[0], '/');
-    HostStartDisplay(slash ? slash + 1 : argv[0], scripted, video && std::strcmp(video, "headless") == 0);
+    HostStartDisplay(slash ? slash + 1 : argv[0], scripted, headless);
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,8 @@
 #include <string>
 
 // Reads and checks the whole script; on a bad line, *error names it with its line number. A
-// script read is run from then on.
-bool HostLoadScript(const std::string& path, std::string* error);
+// script read is run from then on. Unless the screen's size is known now (screenKnown), its
+// positions are checked before the first step, once the display has told the size: a position off
+// the screen then ends the run with code 2, named as a bad line is.
+bool HostLoadScript(const std::string& path, std::string* error, bool screenKnown = true);
 void HostResetScript();

@@ -154,6 +154,9 @@ void HostClosePresenter();
 void HostStartDisplay(const char* program, bool scripted, bool headless);
 // Waits for the display opened at start and applies what it found; returns at once once it has.
 void HostAwaitDisplay();
+// Whether the screen's size waits for the display (auto on a display named in the environment),
+// asked before HostStartDisplay; otherwise it is known from the start.
+bool HostScreenDecidedByDisplay(bool headless);
 
 // ---- the end of the program ---------------------------------------------------------------------
 

@@ -18,6 +18,7 @@ namespace {
 
 struct ScriptRun {
     bool loaded = false;
+    bool positionsChecked = false;  // against the screen the run has
     ScriptSteps run;
     std::thread::id thread;
     bool threadKnown = false;
@@ -73,7 +74,23 @@ bool IsScriptThread() {
     return std::this_thread::get_id() == script.thread;
 }
 
-bool RunIdleWork() { return IsScriptThread() && RunScriptIdleWork(&script.run, HOST_CALLS); }
+// A screen that only the display could tell is known by the first step: a position off it is a
+// bad line as it would have been when the script was read.
+void CheckPositionsOnce() {
+    if (script.positionsChecked) return;
+    script.positionsChecked = true;
+    HostAwaitDisplay();
+    std::string error;
+    if (ScriptPositionsFit(script.run.path, script.run.steps, HostScreenWidth(), HostScreenHeight(), &error)) return;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(2);
+}
+
+bool RunIdleWork() {
+    if (!IsScriptThread()) return false;
+    CheckPositionsOnce();
+    return RunScriptIdleWork(&script.run, HOST_CALLS);
+}
 
 long IdleTimeout() {
     if (!script.loaded || !script.threadKnown || std::this_thread::get_id() != script.thread) return -1;
@@ -89,9 +106,10 @@ void HostResetScript() {
     script = ScriptRun{};
 }
 
-bool HostLoadScript(const std::string& path, std::string* error) {
+bool HostLoadScript(const std::string& path, std::string* error, bool screenKnown) {
     std::vector<ScriptStep> steps;
-    if (!ParseScriptFile(path, HostScreenWidth(), HostScreenHeight(), &steps, error)) return false;
+    int width = screenKnown ? HostScreenWidth() : 0, height = screenKnown ? HostScreenHeight() : 0;
+    if (!ParseScriptFile(path, width, height, &steps, error)) return false;
     script = ScriptRun{};
     script.loaded = true;
     script.run.path = path;

@@ -142,6 +142,11 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     });
 }
 
+bool HostScreenDecidedByDisplay(bool headless) {
+    int width, height;
+    return !headless && DisplayNamed() && !HostAskedScreenSize(&width, &height);
+}
+
 void HostAwaitDisplay() {
     if (!opening.pending.load(std::memory_order_acquire)) return;
     if (onOpener) return;
