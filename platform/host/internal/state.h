@@ -5,14 +5,18 @@
 #include <string>
 #include "../api/types.h"
 
-// Starts the sources on the calling thread, which must run a message loop (they are timers
-// watched by it): a poll every few seconds and the time at each change of the minute. Once per
-// process; the notify module calls it at the first RegistryNotifyWindow. Nothing is started
-// with TARVEL_STATE=registry, nor under the virtual clock unless TARVEL_STATE=host.
+// Starts the sources on the calling thread, which must run a message loop (they are descriptors
+// watched by it): the kernel's events for what has them, a slow poll for what has none, and the
+// time at each change of the minute. Once per process; the notify module calls it at the first
+// RegistryNotifyWindow. Nothing is started with TARVEL_STATE=registry, nor under the virtual
+// clock unless TARVEL_STATE=host. /sys is TARVEL_SYS_ROOT's folder where that is set.
 void HostStartStateSources();
-// What the poll timer does, at once (for tests): the host read and written, the modem asked on a
-// thread of its own, its answer written when the loop next runs after it came.
+// What the poll timer does, at once (for tests): the host read and written, the modem asked on the
+// thread kept for it, its answer written when the loop next runs after it came.
 void HostPollStateSourcesNow();
+// Called by windowing when a window of the program shows (shown, restored): what came while none
+// showed is read now, and the timers that slept run again.
+void HostCatchUpStateSources();
 
 // What the host has, in the platform's encodings.
 struct HostStatusValues {
@@ -29,5 +33,7 @@ void HostReadStatusValues(const std::string& sysRoot, HostStatusValues* values);
 // (DBUS_SYSTEM_BUS_ADDRESS, else the standard socket); 0 and empty without one. Each bus call
 // gives up after a fraction of a second, so a stuck service never holds up the caller.
 void HostReadModemValues(HostStatusValues* values);
+// Whether there is a system bus to ask (its socket is there); libdbus is not loaded for this.
+bool HostModemBusPresent();
 // Writes the values (and the time text) to the hive where they differ from what it holds.
 void HostWriteStatusValues(const HostStatusValues& values, const std::u16string& timeText);

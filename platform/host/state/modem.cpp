@@ -121,6 +121,8 @@ void ReadFirstModem(const DBusApi* api, DBusMessage* reply, HostStatusValues* va
 
 }  // namespace
 
+bool HostModemBusPresent() { return !SystemBusAddress().empty(); }
+
 void HostReadModemValues(HostStatusValues* values) {
     values->signalRaw = 0;
     values->operatorName.clear();

@@ -6,6 +6,7 @@
 #include "platform/host/api/user.h"
 #include "platform/common/ce_extras.h"
 #include "platform/host/internal/display.h"
+#include "platform/host/internal/state.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/testing.h"
 #include "platform/host/windowing/presenter_calls.h"
@@ -154,6 +155,7 @@ BOOL ShowWindow(HWND handle, int command) {
             SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->surface.width, window->surface.height));
         }
         if (!IsWindow(handle)) return wasVisible;
+        HostCatchUpStateSources();
         HostPresenterRaise();
         if (command != SW_SHOWNOACTIVATE) HostActivate(handle, false);
         else RaiseToTop(window);
