@@ -2,7 +2,9 @@
 // values written to the hive only when they change.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -199,6 +201,55 @@ TEST(StateSources, NothingIsReadFromTheHostUnderTheVirtualClock) {
     EXPECT_FALSE(SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main", &value)));
     RegistryCloseNotification(notify);
     DestroyWindow(window);
+}
+
+// A /sys of another root has no kernel events: its slow poll brings a change. While the program's
+// window is minimised nothing is read; shown again, the change is there at once.
+TEST(StateSources, AFakeSysIsPolledAndAHiddenWindowCatchesUpWhenShown) {
+    TempDevice device;
+    FakeSys sys(device.parent());
+    sys.Supply("BAT0", "Battery", "81");
+    setenv("TARVEL_STATE", "host", 1);
+    setenv("TARVEL_SYS_ROOT", sys.root.c_str(), 1);
+    setenv("TARVEL_STATE_POLL_MS", "20", 1);
+    HostStartTest(device.root());
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = u"StateTestWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, u"StateTestWindow", u"", WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL, NULL);
+    ShowWindow(window, SW_SHOW);
+    HREGNOTIFY notify = NULL;
+    ASSERT_TRUE(SUCCEEDED(RegistryNotifyWindow(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main", window,
+                                               WM_USER + 99, 8, NULL, &notify)));
+    auto battery = [] { return ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main") >> 16; };
+    EXPECT_EQ(battery(), 81u);
+    // Pumps the loop until the battery reads `percent` or `ms` have passed.
+    auto pumpUntil = [&](DWORD percent, int ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (battery() != percent && std::chrono::steady_clock::now() < deadline) {
+            HostPumpMessages();
+            usleep(5 * 1000);
+        }
+        return battery();
+    };
+    sys.Supply("BAT0", "Battery", "42");
+    EXPECT_EQ(pumpUntil(42, 3000), 42u);
+
+    ShowWindow(window, SW_MINIMIZE);
+    sys.Supply("BAT0", "Battery", "30");
+    EXPECT_EQ(pumpUntil(30, 300), 42u) << "read while minimised";
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_EQ(battery(), 30u) << "not caught up when shown";
+    // And polled again from then on.
+    sys.Supply("BAT0", "Battery", "12");
+    EXPECT_EQ(pumpUntil(12, 3000), 12u);
+
+    RegistryCloseNotification(notify);
+    DestroyWindow(window);
+    unsetenv("TARVEL_STATE");
+    unsetenv("TARVEL_SYS_ROOT");
+    unsetenv("TARVEL_STATE_POLL_MS");
 }
 
 }  // namespace
