@@ -64,4 +64,23 @@ TEST(ModemState, WithoutABusTheValuesStayZeroAndEmpty) {
     EXPECT_EQ(RegQueryText(device, PHONE, "Current Operator Name"), "");
 }
 
+// The service's PropertiesChanged is listened to: its new signal reaches the hive long before a
+// poll (30 s) would have brought it.
+TEST(ModemState, AChangeTheServiceSignalsIsAskedForAtOnce) {
+    TempDevice device;
+    PrivateBus bus(device.parent());
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start (tools/install-deps.sh installs it)";
+    LineChild service;
+    ASSERT_TRUE(service.Start({BinPath("modem_service"), bus.address, "changing"}));
+    ASSERT_EQ(service.ReadLine(), "ready");
+    const std::string script = WriteScript(
+        device, "signal.txt",
+        "until 5000 value HKLM\\System\\State\\Phone \"Signal Strength Raw\" 60\n"
+        "until 5000 value HKLM\\System\\State\\Phone \"Signal Strength Raw\" 80\nquit\n");
+    std::vector<std::string> environment{"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address, "TARVEL_SCRIPT=" + script,
+                                         "TARVEL_STATE=host"};
+    ASSERT_EQ(RunProgram({BinPath("Tarvel.exe")}, DeviceEnvironment(device, environment)), 0);
+    EXPECT_EQ(RegQueryData(device, "Signal Strength Raw"), "0x50");
+}
+
 }  // namespace

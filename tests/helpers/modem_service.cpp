@@ -1,9 +1,11 @@
 // A stand-in ModemManager for the state tests: owns org.freedesktop.ModemManager1 on the bus at
 // argv[1] and answers GetManagedObjects with one modem. argv[2] picks the answer: "modem" (signal
-// 60 %, operator "Tarvel Mobile"), "odd" (the same properties with the wrong types) or "slow"
-// (the good answer, long after any caller has given up). Prints "ready" once it owns the name.
+// 60 %, operator "Tarvel Mobile"), "odd" (the same properties with the wrong types), "slow"
+// (the good answer, long after any caller has given up) or "changing" (60 %, then half a second
+// after the first answer 80 %, told with PropertiesChanged). Prints "ready" once it owns the name.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +44,8 @@ void CloseInterface(DBusMessageIter* interfaces, DBusMessageIter* entry, DBusMes
     api->message_iter_close_container(interfaces, entry);
 }
 
+uint32_t percent = 60;
+
 void AppendModems(DBusMessage* reply, bool odd) {
     DBusMessageIter root, objects, object, interfaces, iface, dict, entry, variant, fields;
     api->message_iter_init_append(reply, &root);
@@ -56,7 +60,6 @@ void AppendModems(DBusMessage* reply, bool odd) {
     OpenProperty(&dict, "State", "i", &entry, &variant);
     Append(&variant, DBUS_TYPE_INT32, &state);
     CloseProperty(&dict, &entry, &variant);
-    uint32_t percent = 60;
     dbus_bool_t recent = 1;
     if (odd) {
         OpenProperty(&dict, "SignalQuality", "u", &entry, &variant);
@@ -110,7 +113,7 @@ DBusMessage* CallBus(DBusConnection* connection, const char* method, const char*
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: modem_service ADDRESS modem|odd|slow\n");
+        std::fprintf(stderr, "usage: modem_service ADDRESS modem|odd|slow|changing\n");
         return 2;
     }
     api = HostDBus();
@@ -139,13 +142,34 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    while (api->connection_read_write(connection, -1)) {
+    using Clock = std::chrono::steady_clock;
+    bool answered = false, changed = false;
+    Clock::time_point firstAnswer;
+    while (api->connection_read_write(connection, mode == "changing" && !changed ? 50 : -1)) {
+        if (answered && !changed && Clock::now() - firstAnswer > std::chrono::milliseconds(500)) {
+            changed = true;
+            percent = 80;
+            DBusMessage* signal = api->message_new_signal("/org/freedesktop/ModemManager1/Modem/0",
+                                                          "org.freedesktop.DBus.Properties", "PropertiesChanged");
+            DBusMessageIter args, dict, invalidated;
+            api->message_iter_init_append(signal, &args);
+            AppendString(&args, "org.freedesktop.ModemManager1.Modem");
+            api->message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+            api->message_iter_close_container(&args, &dict);
+            api->message_iter_open_container(&args, DBUS_TYPE_ARRAY, "s", &invalidated);
+            api->message_iter_close_container(&args, &invalidated);
+            api->connection_send(connection, signal, nullptr);
+            api->connection_flush(connection);
+            api->message_unref(signal);
+        }
         while (DBusMessage* message = api->connection_pop_message(connection)) {
             DBusMessage* reply = nullptr;
             if (api->message_is_method_call(message, "org.freedesktop.DBus.ObjectManager", "GetManagedObjects")) {
                 if (mode == "slow") usleep(1500 * 1000);
                 reply = api->message_new_method_return(message);
                 AppendModems(reply, mode == "odd");
+                if (!answered) firstAnswer = Clock::now();
+                answered = true;
             }
             if (reply != nullptr) {
                 api->connection_send(connection, reply, nullptr);

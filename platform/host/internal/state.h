@@ -35,5 +35,10 @@ void HostReadStatusValues(const std::string& sysRoot, HostStatusValues* values);
 void HostReadModemValues(HostStatusValues* values);
 // Whether there is a system bus to ask (its socket is there); libdbus is not loaded for this.
 bool HostModemBusPresent();
+// On the thread that asks the modem: the kept connection's descriptor while it listens to the
+// service's signals (-1 when it does not: no bus, or a bus that refused them), and, once it is
+// readable, whether what came changes the values (a signal of the service, or the bus lost).
+int HostModemSignalFd();
+bool HostTakeModemSignals();
 // Writes the values (and the time text) to the hive where they differ from what it holds.
 void HostWriteStatusValues(const HostStatusValues& values, const std::u16string& timeText);

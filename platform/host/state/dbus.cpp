@@ -30,11 +30,15 @@ bool Load(DBusApi* api) {
                  Find(library, "dbus_connection_flush", &api->connection_flush) &&
                  Find(library, "dbus_connection_read_write", &api->connection_read_write) &&
                  Find(library, "dbus_connection_pop_message", &api->connection_pop_message) &&
+                 Find(library, "dbus_connection_get_unix_fd", &api->connection_get_unix_fd) &&
                  Find(library, "dbus_message_new_method_call", &api->message_new_method_call) &&
                  Find(library, "dbus_message_new_method_return", &api->message_new_method_return) &&
                  Find(library, "dbus_message_new_error", &api->message_new_error) &&
                  Find(library, "dbus_message_set_auto_start", &api->message_set_auto_start) &&
                  Find(library, "dbus_message_is_method_call", &api->message_is_method_call) &&
+                 Find(library, "dbus_message_is_signal", &api->message_is_signal) &&
+                 Find(library, "dbus_message_get_type", &api->message_get_type) &&
+                 Find(library, "dbus_message_new_signal", &api->message_new_signal) &&
                  Find(library, "dbus_message_unref", &api->message_unref) &&
                  Find(library, "dbus_message_iter_init", &api->message_iter_init) &&
                  Find(library, "dbus_message_iter_get_arg_type", &api->message_iter_get_arg_type) &&
@@ -76,8 +80,12 @@ DBusMessage* HostBusCall(const DBusApi* api, HostBusConnection* bus, DBusMessage
         if (failure.message != nullptr) *error += std::string(": ") + failure.message;
     }
     api->error_free(&failure);
-    // Signals and late replies nobody waits for would pile up on a kept connection.
-    while (DBusMessage* stray = api->connection_pop_message(bus->connection)) api->message_unref(stray);
+    // Signals and late replies nobody waits for would pile up on a kept connection: a signal is noted.
+    while (DBusMessage* stray = api->connection_pop_message(bus->connection)) {
+        bus->signalled |= api->message_get_type(stray) == DBUS_MESSAGE_TYPE_SIGNAL &&
+                          !api->message_is_signal(stray, "org.freedesktop.DBus", "NameAcquired");
+        api->message_unref(stray);
+    }
     return reply;
 }
 

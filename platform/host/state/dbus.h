@@ -34,6 +34,8 @@ enum : int {
     DBUS_TYPE_VARIANT = 'v',
 };
 
+const int DBUS_MESSAGE_TYPE_SIGNAL = 4;
+
 struct DBusApi {
     void (*error_init)(DBusError*);
     void (*error_free)(DBusError*);
@@ -47,12 +49,16 @@ struct DBusApi {
     void (*connection_flush)(DBusConnection*);
     dbus_bool_t (*connection_read_write)(DBusConnection*, int timeoutMs);
     DBusMessage* (*connection_pop_message)(DBusConnection*);
+    dbus_bool_t (*connection_get_unix_fd)(DBusConnection*, int* fd);
     DBusMessage* (*message_new_method_call)(const char* destination, const char* path, const char* iface,
                                             const char* method);
     DBusMessage* (*message_new_method_return)(DBusMessage*);
     DBusMessage* (*message_new_error)(DBusMessage*, const char* name, const char* message);
     void (*message_set_auto_start)(DBusMessage*, dbus_bool_t);
     dbus_bool_t (*message_is_method_call)(DBusMessage*, const char* iface, const char* method);
+    dbus_bool_t (*message_is_signal)(DBusMessage*, const char* iface, const char* name);
+    int (*message_get_type)(DBusMessage*);
+    DBusMessage* (*message_new_signal)(const char* path, const char* iface, const char* name);
     void (*message_unref)(DBusMessage*);
     dbus_bool_t (*message_iter_init)(DBusMessage*, DBusMessageIter*);
     int (*message_iter_get_arg_type)(DBusMessageIter*);
@@ -74,6 +80,8 @@ const DBusApi* HostDBus();
 struct HostBusConnection {
     DBusConnection* connection = nullptr;
     std::string address;
+    // A signal came among the messages a call let go (NameAcquired, the bus's greeting, aside).
+    bool signalled = false;
 };
 // Connects (or keeps a live connection to the same address) and says Hello; false without a bus.
 bool HostBusConnect(const DBusApi* api, HostBusConnection* bus, const std::string& address);

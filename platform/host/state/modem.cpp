@@ -1,6 +1,7 @@
 // Signal and operator of the first modem ModemManager knows, asked over the system bus. Without
 // a bus, libdbus or the service the values stay 0 and empty; every call is bounded by a short
-// timeout because the poll runs on the window thread.
+// timeout. The connection is kept and listens to ModemManager's signals, so that its changes are
+// asked for when they happen rather than polled.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -19,6 +20,25 @@ const char* MODEM_INTERFACE = "org.freedesktop.ModemManager1.Modem";
 const char* MODEM_3GPP_INTERFACE = "org.freedesktop.ModemManager1.Modem.Modem3gpp";
 
 HostBusConnection bus;
+
+// What the service says that changes a value: its properties, its modems coming and going, and
+// the service itself starting or ending.
+const char* const MATCHES[] = {
+    ("type='signal',sender='org.freedesktop.ModemManager1',interface='org.freedesktop.DBus.Properties',"
+     "member='PropertiesChanged'"),
+    "type='signal',sender='org.freedesktop.ModemManager1',interface='org.freedesktop.DBus.ObjectManager'",
+    "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.freedesktop.ModemManager1'",
+};
+
+bool IsServiceSignal(const DBusApi* api, DBusMessage* message) {
+    return api->message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged") ||
+           api->message_is_signal(message, "org.freedesktop.DBus.ObjectManager", "InterfacesAdded") ||
+           api->message_is_signal(message, "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved") ||
+           api->message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged");
+}
+
+// The connection the match rules were added on; a new one (a bus come back) needs them again.
+DBusConnection* subscribedConnection = nullptr;
 
 bool Exists(const std::string& path) {
     struct stat info = {};
@@ -48,6 +68,26 @@ DBusMessage* Call(const DBusApi* api, const char* destination, const char* path,
     DBusMessage* reply = HostBusCall(api, &bus, call, CALL_TIMEOUT_MS);
     api->message_unref(call);
     return reply;
+}
+
+// Adds the match rules once per connection; false when the bus refuses one.
+bool Subscribe(const DBusApi* api) {
+    if (subscribedConnection == bus.connection) return true;
+    subscribedConnection = nullptr;
+    for (const char* rule : MATCHES) {
+        DBusMessage* call = api->message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", "AddMatch");
+        if (call == nullptr) return false;
+        DBusMessageIter args;
+        api->message_iter_init_append(call, &args);
+        api->message_iter_append_basic(&args, DBUS_TYPE_STRING, &rule);
+        DBusMessage* reply = HostBusCall(api, &bus, call, CALL_TIMEOUT_MS);
+        api->message_unref(call);
+        if (reply == nullptr) return false;
+        api->message_unref(reply);
+    }
+    subscribedConnection = bus.connection;
+    return true;
 }
 
 // The value of a variant holding the expected type, or false.
@@ -123,12 +163,36 @@ void ReadFirstModem(const DBusApi* api, DBusMessage* reply, HostStatusValues* va
 
 bool HostModemBusPresent() { return !SystemBusAddress().empty(); }
 
+int HostModemSignalFd() {
+    const DBusApi* api = HostDBus();
+    int fd = -1;
+    if (api == nullptr || bus.connection == nullptr || subscribedConnection != bus.connection ||
+        !api->connection_get_is_connected(bus.connection) || !api->connection_get_unix_fd(bus.connection, &fd))
+        return -1;
+    return fd;
+}
+
+bool HostTakeModemSignals() {
+    const DBusApi* api = HostDBus();
+    if (api == nullptr || bus.connection == nullptr) return false;
+    api->connection_read_write(bus.connection, 0);
+    bool changed = bus.signalled;
+    while (DBusMessage* message = api->connection_pop_message(bus.connection)) {
+        changed |= IsServiceSignal(api, message) != 0;
+        api->message_unref(message);
+    }
+    bus.signalled = false;
+    // A lost bus is a change too: asked again, the values go to nothing or to the bus come back.
+    return changed || !api->connection_get_is_connected(bus.connection);
+}
+
 void HostReadModemValues(HostStatusValues* values) {
     values->signalRaw = 0;
     values->operatorName.clear();
     std::string address = SystemBusAddress();
     if (address.empty()) {
         if (bus.connection != nullptr) HostBusDisconnect(HostDBus(), &bus);
+        subscribedConnection = nullptr;
         return;
     }
     const DBusApi* api = HostDBus();
@@ -136,7 +200,12 @@ void HostReadModemValues(HostStatusValues* values) {
     DBusMessage* reply = nullptr;
     // A kept connection may have lost a restarted bus: then once more on a new one.
     for (int attempt = 0; attempt < 2 && reply == nullptr; ++attempt) {
+        // A connection HostBusConnect does not keep is replaced, maybe at the same address.
+        bool kept = bus.connection != nullptr && bus.address == address && api->connection_get_is_connected(bus.connection);
+        if (!kept) subscribedConnection = nullptr;
         if (!HostBusConnect(api, &bus, address)) return;
+        Subscribe(api);
+        bus.signalled = false;  // what comes from now on is news to this answer
         reply = Call(api, MODEM_SERVICE, "/org/freedesktop/ModemManager1", "org.freedesktop.DBus.ObjectManager",
                      "GetManagedObjects");
         if (reply == nullptr && api->connection_get_is_connected(bus.connection)) return;

@@ -7,13 +7,14 @@
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,7 @@ struct Sources {
     int routeFd = -1;   // rtnetlink, links
     bool pollArmed = false;
     bool behind = false;  // something came while no window showed
+    bool modemAsked = false;
     HostStatusValues sysValues = {};
 };
 Sources sources;
@@ -76,21 +78,23 @@ std::u16string MinuteText() {
     return HostFromUtf8(text);
 }
 
-// The modem as last asked. The bus is asked only at the poll's ticks, never at start-up, so a
-// slow bus cannot delay a program's first window.
+// The modem as last asked. The bus is first asked when a window shows, never at start-up, so
+// that loading libdbus and a slow bus take nothing from a program's start.
 HostStatusValues modem = {};
 
 // The modem is asked on one thread kept for it, since each bus call may take its whole timeout;
-// the answer comes back to the window thread through an eventfd its loop watches.
+// the thread also listens to the service's signals on the kept connection and asks again when one
+// comes. Questions reach it through an eventfd, answers come back to the window thread through
+// another that its loop watches.
 struct ModemQuery {
     std::mutex lock;
-    std::condition_variable asked;
     std::thread thread;
-    bool question = false;  // asked and not yet taken by the thread
-    bool out = false;       // asked and not yet answered
+    int askFd = -1;
+    int doneFd = -1;
+    bool out = false;   // asked and not yet answered (window thread only)
     bool stop = false;
     HostStatusValues answer = {};
-    int doneFd = -1;
+    std::atomic<bool> listening{false};  // the service's changes come as signals: no poll for it
 };
 ModemQuery modemQuery;
 
@@ -106,27 +110,45 @@ void StopModemQuery() {
         std::lock_guard<std::mutex> guard(modemQuery.lock);
         modemQuery.stop = true;
     }
-    modemQuery.asked.notify_all();
+    uint64_t one = 1;
+    if (write(modemQuery.askFd, &one, sizeof one) < 0) {
+    }
     // A program that ends while the bus is asked waits for the answer (a fraction of a second).
     if (modemQuery.thread.joinable()) modemQuery.thread.join();
 }
 
 void AnswerModemQuestions() {
-    std::unique_lock<std::mutex> guard(modemQuery.lock);
+    bool ask = false;
     for (;;) {
-        modemQuery.asked.wait(guard, [] { return modemQuery.question || modemQuery.stop; });
-        if (modemQuery.stop) return;
-        modemQuery.question = false;
-        guard.unlock();
+        if (!ask) {
+            pollfd fds[2] = {{modemQuery.askFd, POLLIN, 0}, {HostModemSignalFd(), POLLIN, 0}};
+            modemQuery.listening.store(fds[1].fd >= 0);
+            if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0) continue;
+            uint64_t count = 0;
+            while (read(modemQuery.askFd, &count, sizeof count) > 0) ask = true;
+            if (fds[1].fd >= 0 && fds[1].revents != 0) ask |= HostTakeModemSignals();
+        }
+        {
+            std::lock_guard<std::mutex> guard(modemQuery.lock);
+            if (modemQuery.stop) return;
+        }
+        if (!ask) continue;
         HostStatusValues values = {};
         HostReadModemValues(&values);
-        guard.lock();
-        modemQuery.answer = values;
+        // A signal that came while it was asked makes the answer old at once.
+        ask = HostTakeModemSignals();
+        {
+            std::lock_guard<std::mutex> guard(modemQuery.lock);
+            modemQuery.answer = values;
+        }
+        modemQuery.listening.store(HostModemSignalFd() >= 0);
         uint64_t one = 1;
         if (write(modemQuery.doneFd, &one, sizeof one) < 0) {
         }
     }
 }
+
+void ArmPoll();
 
 void OnModemAnswer(int fd, void*) {
     uint64_t count = 0;
@@ -135,32 +157,33 @@ void OnModemAnswer(int fd, void*) {
     {
         std::lock_guard<std::mutex> guard(modemQuery.lock);
         modem = modemQuery.answer;
-        modemQuery.out = false;
     }
+    modemQuery.out = false;
     WriteValues();
+    ArmPoll();
 }
 
 void AskModem() {
     if (modemQuery.doneFd < 0) {
+        modemQuery.askFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         modemQuery.doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (modemQuery.doneFd < 0) return;
+        if (modemQuery.askFd < 0 || modemQuery.doneFd < 0) return;
         HostWatchFd(modemQuery.doneFd, OnModemAnswer, nullptr);
         modemQuery.thread = std::thread(AnswerModemQuestions);
         std::atexit(StopModemQuery);
     }
-    {
-        std::lock_guard<std::mutex> guard(modemQuery.lock);
-        if (modemQuery.out) return;  // the last question is still out
-        modemQuery.out = modemQuery.question = true;
+    if (modemQuery.out) return;  // the last question is still out
+    modemQuery.out = true;
+    uint64_t one = 1;
+    if (write(modemQuery.askFd, &one, sizeof one) < 0) {
     }
-    modemQuery.asked.notify_one();
 }
 
 // The kernel's events describe its own /sys; a tree of another root (tests) has none.
 bool SysHasEvents() { return sources.sys == KERNEL_SYS && sources.ueventFd >= 0 && sources.routeFd >= 0; }
 
-// The modem has no events here: it is polled while a bus is there to ask.
-bool PollNeeded() { return !SysHasEvents() || HostModemBusPresent(); }
+// The modem is polled while a bus is there to ask and its signals are not listened to.
+bool PollNeeded() { return !SysHasEvents() || (HostModemBusPresent() && !modemQuery.listening.load()); }
 
 void ArmPoll() {
     bool wanted = PollNeeded();
@@ -221,8 +244,10 @@ void OnTimerFd(int fd, void*) {
     if (minute) ArmMinuteTimer();
     // The minute's wake reads the sources without events too: one wake, not two.
     if (minute && SysHasEvents()) {
+        // A bus come since is asked (and listened to from then on).
+        if (HostModemBusPresent() && !modemQuery.listening.load()) AskModem();
         WriteValues();
-        ArmPoll();  // a bus may have come or gone
+        ArmPoll();
     } else {
         ReadAll(true);
     }
@@ -314,7 +339,13 @@ void HostStartStateSources() {
 void HostPollStateSourcesNow() { ReadAll(true); }
 
 void HostCatchUpStateSources() {
-    if (!sources.started || sources.minuteFd < 0 || !sources.behind) return;
+    if (!sources.started || sources.minuteFd < 0) return;
+    // The modem is first asked once a window shows: the program's own start goes first.
+    if (!sources.modemAsked) {
+        sources.modemAsked = true;
+        if (HostModemBusPresent()) AskModem();
+    }
+    if (!sources.behind) return;
     sources.behind = false;
     ArmMinuteTimer();
     sources.pollArmed = false;
