@@ -14,8 +14,8 @@ void HostStartStateSources();
 // What the poll timer does, at once (for tests): the host read and written, the modem asked on the
 // thread kept for it, its answer written when the loop next runs after it came.
 void HostPollStateSourcesNow();
-// Called by windowing when a window of the program shows (shown, restored): what came while none
-// showed is read now, and the timers that slept run again.
+// Told by windowing (HostListenToWindowsShown) when a window of the program shows (shown,
+// restored): what came while none showed is read now, and the timers that slept run again.
 void HostCatchUpStateSources();
 
 // What the host has, in the platform's encodings.

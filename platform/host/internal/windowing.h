@@ -152,6 +152,9 @@ void HostClosePresenter();
 // its first top-level window, or at once if it made one meanwhile, saying so under its file name
 // (program), so that an invisible copy never holds the one-copy slot.
 void HostStartDisplay(const char* program, bool scripted, bool headless);
+// The one listener (null: none) told on the window's thread each time a window of the program is
+// shown or restored: the status sources catch up there.
+void HostListenToWindowsShown(void (*listener)());
 // Waits for the display opened at start and applies what it found; returns at once once it has.
 void HostAwaitDisplay();
 // Whether the screen's size waits for the display (auto on a display named in the environment),

@@ -70,7 +70,10 @@ bool SourcesWanted() {
 }
 
 std::u16string MinuteText() {
-    time_t now = time(nullptr);
+    // Not time(), whose coarse clock may still be in the minute the timer just ended.
+    timespec precise = {};
+    clock_gettime(CLOCK_REALTIME, &precise);
+    time_t now = precise.tv_sec;
     tm local = {};
     localtime_r(&now, &local);
     char text[32];
@@ -329,6 +332,7 @@ void HostStartStateSources() {
     sources.minuteFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (sources.pollFd < 0 || sources.minuteFd < 0) return;
     OpenEvents();
+    HostListenToWindowsShown(HostCatchUpStateSources);
     ArmMinuteTimer();
     HostWatchFd(sources.pollFd, OnTimerFd, nullptr);
     HostWatchFd(sources.minuteFd, OnTimerFd, nullptr);

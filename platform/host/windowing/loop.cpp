@@ -76,7 +76,11 @@ void HostWatchFd(int fd, HostFdCallback callback, void* context) {
         }
         watches.push_back(Watch{fd, callback, context, std::this_thread::get_id()});
     }
-    HostWakeQueue(HostQueueOfThisThread());
+    // The SDL wait's helper thread polls a list made before: woken, it makes it again.
+    HostMessageQueue* queue = HostQueueOfThisThread();
+    uint64_t one = 1;
+    if (queue != nullptr && queue->wakeFd >= 0 && write(queue->wakeFd, &one, sizeof one) < 0) {
+    }
 }
 
 void HostUnwatchFd(int fd) {
@@ -99,7 +103,10 @@ std::vector<int> HostWatchedFdsOf(std::thread::id thread) {
 }
 
 void HostServiceSources(HostMessageQueue* queue) {
-    PollSources(queue, 0);
+    // What a callback set off (a hive it wrote, a message it posted) is taken in the same round,
+    // so that the SDL wait's helper thread is not woken for it once more.
+    for (int round = 0; round < 4 && PollSources(queue, 0); ++round) {
+    }
     if (HostPresenterActive()) {
         HostPumpPresenterEvents();
         HostPresent();

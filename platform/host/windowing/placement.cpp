@@ -6,7 +6,6 @@
 #include "platform/host/api/user.h"
 #include "platform/common/ce_extras.h"
 #include "platform/host/internal/display.h"
-#include "platform/host/internal/state.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/testing.h"
 #include "platform/host/windowing/presenter_calls.h"
@@ -155,7 +154,7 @@ BOOL ShowWindow(HWND handle, int command) {
             SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->surface.width, window->surface.height));
         }
         if (!IsWindow(handle)) return wasVisible;
-        HostCatchUpStateSources();
+        HostTellWindowShown();
         HostPresenterRaise();
         if (command != SW_SHOWNOACTIVATE) HostActivate(handle, false);
         else RaiseToTop(window);

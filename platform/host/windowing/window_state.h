@@ -108,6 +108,8 @@ HostWindow* HostFindWindow(HWND window);
 HostMessageQueue* HostQueueOfThisThread();
 std::u16string HostUpperName(const WCHAR* name);
 void HostWakeQueue(HostMessageQueue* queue);
+// Tells the listener of HostListenToWindowsShown (placement.cpp, when a window shows).
+void HostTellWindowShown();
 // Top-level windows that are shown and not minimized, bottom first.
 std::vector<HostWindow*> HostWindowsInZOrder();
 void HostResizeSurface(HostWindow* window, int width, int height);

@@ -41,6 +41,9 @@ int HostLoopWakeFd() { return HostQueueOfThisThread()->wakeFd; }
 
 void HostWakeQueue(HostMessageQueue* queue) {
     if (!queue || queue->wakeFd < 0) return;
+    // A thread that queues for itself is running: its loop looks at the queue before it waits, and
+    // a write would only wake the SDL wait's helper thread for nothing.
+    if (queue->thread == std::this_thread::get_id()) return;
     uint64_t one = 1;
     ssize_t written = write(queue->wakeFd, &one, sizeof one);
     (void)written;
@@ -77,6 +80,16 @@ std::vector<HostWindow*> HostWindowsInZOrder() {
         return a->zOrder < b->zOrder;
     });
     return shown;
+}
+
+namespace {
+void (*windowShownListener)() = nullptr;
+}  // namespace
+
+void HostListenToWindowsShown(void (*listener)()) { windowShownListener = listener; }
+
+void HostTellWindowShown() {
+    if (windowShownListener != nullptr) windowShownListener();
 }
 
 HWND HostWindowAt(int x, int y, RECT* rect) {
