@@ -83,11 +83,14 @@ protected:
 
 // Measured over 20 s rather than the minute, to keep the suite fast: outside a change of the
 // minute the threads make at most 1 voluntary switch in 20 s (5 a minute is 1.7); a window that
-// holds the minute's change, whose clock is redrawn, at most 5.
-TEST_F(IdleLauncherTest, AnUntouchedLauncherHardlyWakes) {
+// holds the minute's change, whose clock is redrawn, at most 5. Through SDL and through the
+// presenter the display gets by default.
+class IdleLauncherByPresenter : public IdleLauncherTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IdleLauncherByPresenter, AnUntouchedLauncherHardlyWakes) {
     XServer x(240, 320);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    auto launcher = Start(x, {});
+    auto launcher = Start(x, {std::string("TARVEL_VIDEO=") + GetParam()});
     ASSERT_GT(FirstFrame(x).width, 0) << ReadHostFile(Here("err.txt"));
     // What follows the first frame (the page's slide, the display's first answers) settles.
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -107,6 +110,8 @@ TEST_F(IdleLauncherTest, AnUntouchedLauncherHardlyWakes) {
     bool minuteChanged = from / 60 != to / 60;
     EXPECT_LE(switches, minuteChanged ? 5 : 1) << (minuteChanged ? "with" : "without") << " a change of the minute";
 }
+
+INSTANTIATE_TEST_SUITE_P(Presenters, IdleLauncherByPresenter, ::testing::Values("sdl", "auto"));
 
 // A battery's capacity in a /sys of the test's (which raises no uevent, so the slow poll, here
 // shortened, brings it) reaches the hive and the strip.
