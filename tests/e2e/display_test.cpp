@@ -191,6 +191,55 @@ TEST_F(DisplayTest, UnderWaylandAtScaleTwoEveryPixelIsDrawnByFewThreadsWithoutGl
     EXPECT_FALSE(Maps(shown.pid, "libSDL2"));
 }
 
+// Whether every pixel of a picture from a row on is black.
+bool BlackFromRow(const Picture& picture, int fromRow) {
+    for (int y = fromRow; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if ((picture.At(x, y) & 0xFFFFFF) != 0) return false;
+    return picture.width > 0;
+}
+
+// Under weston's kiosk shell nothing takes our window's place, and it ignores a minimise: a tap
+// on the status strip leaves the launcher drawn, not an empty black window of ours.
+TEST_F(DisplayTest, UnderTheKioskShellAStatusStripTapLeavesTheLauncherDrawn) {
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH, HEIGHT, 1, Compositor::Shell::Kiosk);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", Here("kiosk.err"));
+    // Drawn (below where the pointer rests), then tapped.
+    Picture first = ShotLike(compositor, applications, 200);
+    ASSERT_TRUE(SameBelowStatus(first, applications, 200)) << ReadHostFile(Here("kiosk.err")) << compositor.Log();
+
+    compositor.Seat("touch down 240 16");
+    compositor.Seat("touch up");
+    Pause(1000);
+    Picture after = compositor.Screenshot();
+    ASSERT_EQ(after.width, WIDTH) << compositor.Log();
+    EXPECT_FALSE(BlackFromRow(after, BELOW_STATUS));
+    EXPECT_TRUE(SameBelowStatus(after, applications)) << ReadHostFile(Here("kiosk.err"));
+    EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+}
+
+// The seat has a touchscreen: the pointer, resting over the window from the compositor's start, is
+// hidden from the first frame; a mouse that moves brings it back.
+TEST_F(DisplayTest, OnASeatWithTouchThePointerIsHiddenUntilAMouseMoves) {
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH, HEIGHT);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", Here("pointer.err"));
+    Picture first = ShotLike(compositor, applications);
+    EXPECT_TRUE(SameBelowStatus(first, applications)) << ReadHostFile(Here("pointer.err"));
+
+    compositor.Seat("pointer 300 300");
+    Picture moved;
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; Pause(100)) {
+        moved = compositor.Screenshot();
+        if (!SameBelowStatus(moved, applications)) break;
+    }
+    EXPECT_FALSE(SameBelowStatus(moved, applications)) << "no pointer drawn after the mouse moved";
+    EXPECT_TRUE(SameFromRow(moved, applications, 340)) << "more changed than the pointer";
+}
+
 // With an X server named as well (Xwayland under a compositor), the window goes to the compositor.
 TEST_F(DisplayTest, WithBothDisplaysNamedTheWindowIsOnTheCompositor) {
     Picture applications = Headless("", "applications.png");
