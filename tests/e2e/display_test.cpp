@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -199,25 +200,36 @@ bool BlackFromRow(const Picture& picture, int fromRow) {
     return picture.width > 0;
 }
 
-// Under weston's kiosk shell nothing takes our window's place, and it ignores a minimise: a tap
-// on the status strip leaves the launcher drawn, not an empty black window of ours.
-TEST_F(DisplayTest, UnderTheKioskShellAStatusStripTapLeavesTheLauncherDrawn) {
+// weston's kiosk shell ignores a minimise, and its desktop shell would hide the window with nothing
+// to bring it back: either way a tap on the status strip leaves the launcher drawn, not an empty
+// black window of ours.
+TEST_F(DisplayTest, UnderWestonsShellsAStatusStripTapLeavesTheLauncherDrawn) {
     Picture applications = Headless("", "applications.png");
-    Compositor compositor(WIDTH, HEIGHT, 1, Compositor::Shell::Kiosk);
-    ASSERT_TRUE(compositor.started()) << compositor.Log();
-    StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", Here("kiosk.err"));
-    // Drawn (below where the pointer rests), then tapped.
-    Picture first = ShotLike(compositor, applications, 200);
-    ASSERT_TRUE(SameBelowStatus(first, applications, 200)) << ReadHostFile(Here("kiosk.err")) << compositor.Log();
+    struct Case {
+        const char* name;
+        Compositor::Shell shell;
+    } cases[] = {{.name = "kiosk", .shell = Compositor::Shell::Kiosk}, {.name = "desktop", .shell = Compositor::Shell::Desktop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Compositor compositor(WIDTH, HEIGHT, 1, c.shell);
+        ASSERT_TRUE(compositor.started()) << compositor.Log();
+        std::string errors = Here(std::string(c.name) + ".err");
+        StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", errors);
+        // Drawn (below where the pointer rests), then tapped.
+        Picture first = ShotLike(compositor, applications, 200);
+        ASSERT_TRUE(SameBelowStatus(first, applications, 200)) << ReadHostFile(errors) << compositor.Log();
 
-    compositor.Seat("touch down 240 16");
-    compositor.Seat("touch up");
-    Pause(1000);
-    Picture after = compositor.Screenshot();
-    ASSERT_EQ(after.width, WIDTH) << compositor.Log();
-    EXPECT_FALSE(BlackFromRow(after, BELOW_STATUS));
-    EXPECT_TRUE(SameBelowStatus(after, applications)) << ReadHostFile(Here("kiosk.err"));
-    EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+        compositor.Seat("touch down 240 16");
+        compositor.Seat("touch up");
+        Pause(1000);
+        Picture after = compositor.Screenshot();
+        ASSERT_EQ(after.width, WIDTH) << compositor.Log();
+        EXPECT_FALSE(BlackFromRow(after, BELOW_STATUS));
+        EXPECT_TRUE(SameBelowStatus(after, applications)) << ReadHostFile(errors);
+        EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+        kill(shown.pid, SIGTERM);
+        shown.WaitForExit(10);
+    }
 }
 
 // The seat has a touchscreen: the pointer, resting over the window from the compositor's start, is
