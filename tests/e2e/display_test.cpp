@@ -252,6 +252,43 @@ TEST_F(DisplayTest, OnASeatWithTouchThePointerIsHiddenUntilAMouseMoves) {
     EXPECT_TRUE(SameFromRow(moved, applications, 340)) << "more changed than the pointer";
 }
 
+// Another client's window has the focus (it came up over the launcher): one click on an uncovered
+// part of the launcher's first row activates the launcher and starts the row's program.
+TEST_F(DisplayTest, UnderWaylandTheFirstClickOnAnInactiveWindowStartsTheRow) {
+    std::string marker = Here("aardvark.txt");
+    WriteHostFile(device.Path("Program Files/Aardvark/aardvark.sh"), "#!/bin/sh\nprintf 'started\\n' > '" + marker + "'\n",
+                  true);
+    std::string body = "\"\\Program Files\\Aardvark\\aardvark.sh\"";
+    WriteHostFile(device.Path(PROGRAMS + "Applications/Aardvark.lnk"), std::to_string(body.size()) + "#" + body);
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH, HEIGHT);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    std::vector<std::string> environment = compositor.Environment(WithoutVideo(DeviceEnvironment(device)));
+    StartedProgram shown({tarvel}, environment, "", Here("click.err"));
+    ASSERT_TRUE(SameBelowStatus(ShotLike(compositor, applications, 200), applications, 200)) << ReadHostFile(Here("click.err"));
+
+    StartedProgram other({"/usr/bin/weston-flower"}, environment, "", Here("flower.err"));
+    // The first row, 80-152, where the other window does not cover it.
+    const int rowY = LIST_TOP + ROW / 2;
+    int clickX = -1;
+    for (auto end = Clock::now() + std::chrono::seconds(10); clickX < 0 && Clock::now() < end; Pause(100)) {
+        Picture shot = compositor.Screenshot();
+        if (SameBelowStatus(shot, applications, 200)) continue;  // not up yet
+        for (int x = 20; x + 20 < WIDTH && clickX < 0; x += 10) {
+            bool clear = true;
+            for (int dx = -20; clear && dx <= 20; ++dx)
+                for (int dy = -20; clear && dy <= 20; dy += 4) clear = shot.At(x + dx, rowY + dy) == applications.At(x + dx, rowY + dy);
+            if (clear) clickX = x;
+        }
+    }
+    ASSERT_GE(clickX, 0) << ReadHostFile(Here("flower.err")) << compositor.Log();
+    compositor.Seat("pointer " + std::to_string(clickX) + " " + std::to_string(rowY));
+    compositor.Seat("button down");
+    compositor.Seat("button up");
+    EXPECT_TRUE(WaitForFile(marker, 5)) << ReadHostFile(Here("click.err"));
+    kill(other.pid, SIGTERM);
+}
+
 // With an X server named as well (Xwayland under a compositor), the window goes to the compositor.
 TEST_F(DisplayTest, WithBothDisplaysNamedTheWindowIsOnTheCompositor) {
     Picture applications = Headless("", "applications.png");
