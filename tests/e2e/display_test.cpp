@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <chrono>
@@ -202,16 +203,22 @@ bool BlackFromRow(const Picture& picture, int fromRow) {
 
 // weston's kiosk shell ignores a minimise, and its desktop shell would hide the window with nothing
 // to bring it back: either way a tap on the status strip leaves the launcher drawn, not an empty
-// black window of ours.
+// black window of ours. With a window list named, the kiosk shell is asked, keeps the launcher
+// active, and the launcher is drawn again. Shown again, it answers a key at once.
 TEST_F(DisplayTest, UnderWestonsShellsAStatusStripTapLeavesTheLauncherDrawn) {
     Picture applications = Headless("", "applications.png");
+    Picture selected = Headless("key DOWN\n", "selected.png");
+    ASSERT_FALSE(SameBelowStatus(applications, selected));
     struct Case {
         const char* name;
         Compositor::Shell shell;
-    } cases[] = {{.name = "kiosk", .shell = Compositor::Shell::Kiosk}, {.name = "desktop", .shell = Compositor::Shell::Desktop}};
+        bool windowList;
+    } cases[] = {{.name = "kiosk", .shell = Compositor::Shell::Kiosk, .windowList = false},
+                 {.name = "desktop", .shell = Compositor::Shell::Desktop, .windowList = false},
+                 {.name = "kiosk-listed", .shell = Compositor::Shell::Kiosk, .windowList = true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Compositor compositor(WIDTH, HEIGHT, 1, c.shell);
+        Compositor compositor(WIDTH, HEIGHT, 1, c.shell, c.windowList);
         ASSERT_TRUE(compositor.started()) << compositor.Log();
         std::string errors = Here(std::string(c.name) + ".err");
         StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", errors);
@@ -226,6 +233,8 @@ TEST_F(DisplayTest, UnderWestonsShellsAStatusStripTapLeavesTheLauncherDrawn) {
         ASSERT_EQ(after.width, WIDTH) << compositor.Log();
         EXPECT_FALSE(BlackFromRow(after, BELOW_STATUS));
         EXPECT_TRUE(SameBelowStatus(after, applications)) << ReadHostFile(errors);
+        compositor.Seat("key " + std::to_string(KEY_DOWN));
+        EXPECT_TRUE(SameBelowStatus(ShotLike(compositor, selected, BELOW_STATUS, 1000), selected));
         EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
         kill(shown.pid, SIGTERM);
         shown.WaitForExit(10);

@@ -164,7 +164,7 @@ Picture XServer::Screenshot() const {
     return ReadWindowDump(dump);
 }
 
-Compositor::Compositor(int width, int height, int scale, Shell shell) : folder_(TempFolder("wayland")) {
+Compositor::Compositor(int width, int height, int scale, Shell shell, bool windowList) : folder_(TempFolder("wayland")) {
     if (folder_.empty()) return;
     runtime_ = folder_ + "/runtime";
     control_ = folder_ + "/seat";
@@ -174,6 +174,7 @@ Compositor::Compositor(int width, int height, int scale, Shell shell) : folder_(
         Without(EnvironmentWith({}), {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"});
     environment.push_back("XDG_RUNTIME_DIR=" + runtime_);
     environment.push_back("TARVEL_SEAT_CONTROL=" + control_);
+    if (windowList) environment.push_back("TARVEL_SEAT_WINDOW_LIST=1");
     server_ = std::make_unique<StartedProgram>(
         std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
                                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
