@@ -206,8 +206,8 @@ protected:
     }
     bool Tool(const std::vector<std::string>& argv) { return RunProgram(argv, x.Environment(EnvironmentWith({})), 10) == 0; }
     // What a headless run of the device's 240 x 320 screen shows.
-    Picture Headless() {
-        std::string script = WriteScript(device, "capture.txt", "wait 1000\ncapture " + here + "headless.png\nquit\n");
+    Picture Headless(const std::string& steps = "") {
+        std::string script = WriteScript(device, "capture.txt", steps + "wait 1000\ncapture " + here + "headless.png\nquit\n");
         EXPECT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script, "TARVEL_SCREEN=240x320"})), 0);
         return ReadPicture(here + "headless.png");
     }
@@ -350,10 +350,11 @@ private:
 };
 
 // A manager that keeps the window up when asked to minimise it: the window is drawn again within
-// half a second, not left showing the empty screen of a minimised program.
+// half a second, not left showing the empty screen of a minimised program, and answers a key.
 TEST_F(DesktopX11Test, AMinimiseTheManagerIgnoresLeavesTheLauncherDrawn) {
     IdleManager idle(x.display());
     ASSERT_TRUE(Managed());
+    Picture selected = Headless("key DOWN\n");
     Picture headless = Headless();
     StartedProgram shown({tarvel}, Environment({"TARVEL_SCREEN=240x320"}), "", here + "shown.err");
     std::string window = WindowOf({"--class", "org.tarvel.Tarvel"});
@@ -365,6 +366,8 @@ TEST_F(DesktopX11Test, AMinimiseTheManagerIgnoresLeavesTheLauncherDrawn) {
                       "click", "1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_GT(Drawn(window, headless, 0).right, 0) << ReadHostFile(here + "shown.err");
+    ASSERT_TRUE(Tool({"/usr/bin/xdotool", "key", "Down"}));
+    EXPECT_GT(Drawn(window, selected, 1000).right, 0);
     EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
 }
 
