@@ -1,6 +1,7 @@
 // Finding an application in the real launcher: the index strip of a new device (IndexLetters on)
-// leads to a letter's first row, and typed text (the scripted type verb headless, and real keys
-// under Xvfb through SDL's text input) selects an item that Return starts.
+// leads to a letter's first row, and typed text (the scripted type verb headless, real keys under
+// Xvfb through SDL's text input and through the X11 presenter, a Wayland seat's keys) selects an
+// item that Return starts.
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
