@@ -4,6 +4,8 @@
  * written to the FIFO named by TARVEL_SEAT_CONTROL:
  *   touch down X Y | touch move X Y | touch up     (output pixels; one finger)
  *   pointer X Y | button down | button up | key CODE  (a Linux key code, pressed and released)
+ * With TARVEL_SEAT_WINDOW_LIST set it also offers an empty global under the name of a task bar's
+ * window list protocol, as a desktop with a task bar does; it answers nothing.
  */
 #include <errno.h>
 #include <fcntl.h>
@@ -112,6 +114,14 @@ static void OnCompositorDestroyed(struct wl_listener *listener, void *data) {
     free(test);
 }
 
+/* A window list's name and nothing behind it: a client that binds it gets an object without requests. */
+static const struct wl_interface WINDOW_LIST = {"zwlr_foreign_toplevel_manager_v1", 1, 0, NULL, 0, NULL};
+
+static void BindWindowList(struct wl_client *client, void *data, uint32_t version, uint32_t id) {
+    (void)data;
+    wl_resource_create(client, &WINDOW_LIST, (int)version, id);
+}
+
 WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, char *argv[]) {
     const char *path = getenv("TARVEL_SEAT_CONTROL");
     struct TestSeat *test;
@@ -138,6 +148,8 @@ WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, c
     test->touch = weston_touch_create_touch_device(test->seat.touch_state, "tarvel-test-touch", NULL, NULL);
     test->source = wl_event_loop_add_fd(wl_display_get_event_loop(compositor->wl_display), test->fd,
                                         WL_EVENT_READABLE, OnControlReadable, test);
+    if (getenv("TARVEL_SEAT_WINDOW_LIST"))
+        wl_global_create(compositor->wl_display, &WINDOW_LIST, 1, NULL, BindWindowList);
     test->destroyed.notify = OnCompositorDestroyed;
     wl_signal_add(&compositor->destroy_signal, &test->destroyed);
     return 0;

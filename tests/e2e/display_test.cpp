@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <linux/input-event-codes.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -189,6 +191,111 @@ TEST_F(DisplayTest, UnderWaylandAtScaleTwoEveryPixelIsDrawnByFewThreadsWithoutGl
     for (const char* library : {"libGL", "libEGL", "libgallium", "libLLVM", "dri/"})
         EXPECT_FALSE(Maps(shown.pid, library)) << library;
     EXPECT_FALSE(Maps(shown.pid, "libSDL2"));
+}
+
+// Whether every pixel of a picture from a row on is black.
+bool BlackFromRow(const Picture& picture, int fromRow) {
+    for (int y = fromRow; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if ((picture.At(x, y) & 0xFFFFFF) != 0) return false;
+    return picture.width > 0;
+}
+
+// weston's kiosk shell ignores a minimise, and its desktop shell would hide the window with nothing
+// to bring it back: either way a tap on the status strip leaves the launcher drawn, not an empty
+// black window of ours. With a window list named, the kiosk shell is asked, keeps the launcher
+// active, and the launcher is drawn again. Shown again, it answers a key at once.
+TEST_F(DisplayTest, UnderWestonsShellsAStatusStripTapLeavesTheLauncherDrawn) {
+    Picture applications = Headless("", "applications.png");
+    Picture selected = Headless("key DOWN\n", "selected.png");
+    ASSERT_FALSE(SameBelowStatus(applications, selected));
+    struct Case {
+        const char* name;
+        Compositor::Shell shell;
+        bool windowList;
+    } cases[] = {{.name = "kiosk", .shell = Compositor::Shell::Kiosk, .windowList = false},
+                 {.name = "desktop", .shell = Compositor::Shell::Desktop, .windowList = false},
+                 {.name = "kiosk-listed", .shell = Compositor::Shell::Kiosk, .windowList = true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Compositor compositor(WIDTH, HEIGHT, 1, c.shell, c.windowList);
+        ASSERT_TRUE(compositor.started()) << compositor.Log();
+        std::string errors = Here(std::string(c.name) + ".err");
+        StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", errors);
+        // Drawn (below where the pointer rests), then tapped.
+        Picture first = ShotLike(compositor, applications, 200);
+        ASSERT_TRUE(SameBelowStatus(first, applications, 200)) << ReadHostFile(errors) << compositor.Log();
+
+        compositor.Seat("touch down 240 16");
+        compositor.Seat("touch up");
+        Pause(1000);
+        Picture after = compositor.Screenshot();
+        ASSERT_EQ(after.width, WIDTH) << compositor.Log();
+        EXPECT_FALSE(BlackFromRow(after, BELOW_STATUS));
+        EXPECT_TRUE(SameBelowStatus(after, applications)) << ReadHostFile(errors);
+        compositor.Seat("key " + std::to_string(KEY_DOWN));
+        EXPECT_TRUE(SameBelowStatus(ShotLike(compositor, selected, BELOW_STATUS, 1000), selected));
+        EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+        kill(shown.pid, SIGTERM);
+        shown.WaitForExit(10);
+    }
+}
+
+// The seat has a touchscreen: the pointer, resting over the window from the compositor's start, is
+// hidden from the first frame; a mouse that moves brings it back.
+TEST_F(DisplayTest, OnASeatWithTouchThePointerIsHiddenUntilAMouseMoves) {
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH, HEIGHT);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", Here("pointer.err"));
+    Picture first = ShotLike(compositor, applications);
+    EXPECT_TRUE(SameBelowStatus(first, applications)) << ReadHostFile(Here("pointer.err"));
+
+    compositor.Seat("pointer 300 300");
+    Picture moved;
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; Pause(100)) {
+        moved = compositor.Screenshot();
+        if (!SameBelowStatus(moved, applications)) break;
+    }
+    EXPECT_FALSE(SameBelowStatus(moved, applications)) << "no pointer drawn after the mouse moved";
+    EXPECT_TRUE(SameFromRow(moved, applications, 340)) << "more changed than the pointer";
+}
+
+// Another client's window has the focus (it came up over the launcher): one click on an uncovered
+// part of the launcher's first row activates the launcher and starts the row's program.
+TEST_F(DisplayTest, UnderWaylandTheFirstClickOnAnInactiveWindowStartsTheRow) {
+    std::string marker = Here("aardvark.txt");
+    WriteHostFile(device.Path("Program Files/Aardvark/aardvark.sh"), "#!/bin/sh\nprintf 'started\\n' > '" + marker + "'\n",
+                  true);
+    std::string body = "\"\\Program Files\\Aardvark\\aardvark.sh\"";
+    WriteHostFile(device.Path(PROGRAMS + "Applications/Aardvark.lnk"), std::to_string(body.size()) + "#" + body);
+    Picture applications = Headless("", "applications.png");
+    Compositor compositor(WIDTH, HEIGHT);
+    ASSERT_TRUE(compositor.started()) << compositor.Log();
+    std::vector<std::string> environment = compositor.Environment(WithoutVideo(DeviceEnvironment(device)));
+    StartedProgram shown({tarvel}, environment, "", Here("click.err"));
+    ASSERT_TRUE(SameBelowStatus(ShotLike(compositor, applications, 200), applications, 200)) << ReadHostFile(Here("click.err"));
+
+    StartedProgram other({"/usr/bin/weston-flower"}, environment, "", Here("flower.err"));
+    // The first row, 80-152, where the other window does not cover it.
+    const int rowY = LIST_TOP + ROW / 2;
+    int clickX = -1;
+    for (auto end = Clock::now() + std::chrono::seconds(10); clickX < 0 && Clock::now() < end; Pause(100)) {
+        Picture shot = compositor.Screenshot();
+        if (SameBelowStatus(shot, applications, 200)) continue;  // not up yet
+        for (int x = 20; x + 20 < WIDTH && clickX < 0; x += 10) {
+            bool clear = true;
+            for (int dx = -20; clear && dx <= 20; ++dx)
+                for (int dy = -20; clear && dy <= 20; dy += 4) clear = shot.At(x + dx, rowY + dy) == applications.At(x + dx, rowY + dy);
+            if (clear) clickX = x;
+        }
+    }
+    ASSERT_GE(clickX, 0) << ReadHostFile(Here("flower.err")) << compositor.Log();
+    compositor.Seat("pointer " + std::to_string(clickX) + " " + std::to_string(rowY));
+    compositor.Seat("button down");
+    compositor.Seat("button up");
+    EXPECT_TRUE(WaitForFile(marker, 5)) << ReadHostFile(Here("click.err"));
+    kill(other.pid, SIGTERM);
 }
 
 // With an X server named as well (Xwayland under a compositor), the window goes to the compositor.

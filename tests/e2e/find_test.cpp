@@ -1,13 +1,17 @@
 // Finding an application in the real launcher: the index strip of a new device (IndexLetters on)
-// leads to a letter's first row, and typed text (the scripted type verb headless, and real keys
-// under Xvfb through SDL's text input) selects an item that Return starts.
+// leads to a letter's first row, and typed text (the scripted type verb headless, real keys under
+// Xvfb through SDL's text input and through the X11 presenter, a Wayland seat's keys) selects an
+// item that Return starts.
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,69 @@ TEST_F(FindTest, TypingZuAndReturnOnAnXDisplayStartsZulu) {
     EXPECT_EQ(ReadHostFile(Log()), "zulu.exe\n");
     kill(launcher.pid, SIGTERM);
     launcher.WaitForExit();
+}
+
+// Our own presenters type through xkbcommon: the letters of real keys on an X display (through the
+// X11 presenter) and from a Wayland seat select Zulu, as the same letters do headless, and Return
+// starts it.
+TEST_F(FindTest, TypingZuAndReturnThroughTheX11AndWaylandPresentersStartsZulu) {
+    std::string typed = Here("typed.png");
+    ASSERT_EQ(Run("wait 1000\ntype zu\nwait 100\ncapture " + typed + "\nquit\n"), 0);
+    Picture expected = ReadPicture(typed);
+    ASSERT_GT(expected.width, 0);
+    std::string started = Here("start.png");
+    ASSERT_EQ(Run("wait 1000\ncapture " + started + "\nquit\n"), 0);
+    Picture start = ReadPicture(started);
+    auto selected = [&](const std::function<Picture()>& screenshot) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); std::chrono::steady_clock::now() < end;
+             usleep(100000))
+            if (SameFromRow(screenshot(), expected, LIST_TOP)) return true;
+        return false;
+    };
+    // The launcher's environment on a display: the device's, without its headless presenter.
+    auto onDisplay = [&](const std::vector<std::string>& display) {
+        std::vector<std::string> environment;
+        for (const std::string& entry : display)
+            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+        return environment;
+    };
+    {
+        SCOPED_TRACE("x11");
+        std::filesystem::remove(Log());
+        XServer x(240, 320);
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        StartedProgram launcher({tarvel}, onDisplay(x.Environment(DeviceEnvironment(device, {"TARVEL_VIDEO=x11"}))), "",
+                                Here("x11.err"));
+        std::string xdotool = "DISPLAY=" + x.display() + " xdotool";
+        EXPECT_EQ(std::system((xdotool + " search --sync --onlyvisible --class org.tarvel.Tarvel windowfocus --sync %1 > /dev/null 2>&1").c_str()), 0);
+        EXPECT_EQ(std::system((xdotool + " type --delay 40 zu > /dev/null 2>&1").c_str()), 0);
+        EXPECT_TRUE(selected([&] { return x.Screenshot(); })) << ReadHostFile(Here("x11.err"));
+        EXPECT_EQ(std::system((xdotool + " key Return > /dev/null 2>&1").c_str()), 0);
+        EXPECT_TRUE(WaitForFile(Log(), 5)) << ReadHostFile(Here("x11.err"));
+        EXPECT_EQ(ReadHostFile(Log()), "zulu.exe\n");
+        kill(launcher.pid, SIGTERM);
+        launcher.WaitForExit();
+    }
+    {
+        SCOPED_TRACE("wayland");
+        std::filesystem::remove(Log());
+        Compositor compositor(240, 320);
+        ASSERT_TRUE(compositor.started()) << compositor.Log();
+        StartedProgram launcher({tarvel}, onDisplay(compositor.Environment(DeviceEnvironment(device))), "", Here("wayland.err"));
+        // Drawn as at a start (the compositor made it active, its keyboard focus sent before), then
+        // the keys: Z, U, and Return.
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !SameFromRow(compositor.Screenshot(), start, LIST_TOP) && std::chrono::steady_clock::now() < end;)
+            usleep(100000);
+        compositor.Seat("key " + std::to_string(KEY_Z));
+        compositor.Seat("key " + std::to_string(KEY_U));
+        EXPECT_TRUE(selected([&] { return compositor.Screenshot(); })) << ReadHostFile(Here("wayland.err"));
+        compositor.Seat("key " + std::to_string(KEY_ENTER));
+        EXPECT_TRUE(WaitForFile(Log(), 5)) << ReadHostFile(Here("wayland.err"));
+        EXPECT_EQ(ReadHostFile(Log()), "zulu.exe\n");
+        kill(launcher.pid, SIGTERM);
+        launcher.WaitForExit();
+    }
 }
 
 }  // namespace

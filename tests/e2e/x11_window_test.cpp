@@ -8,10 +8,12 @@
 
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +152,223 @@ TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThro
     EXPECT_EQ(RunProgram({"/usr/bin/xdotool", "windowactivate", window}, x.Environment(EnvironmentWith({})), 10), 0);
     EXPECT_TRUE(drawn());
     EXPECT_NE(state().find("Normal"), std::string::npos);
+}
+
+// A window's place on the screen.
+struct Area {
+    int left, top, right, bottom;
+};
+
+// An X server of 1280 x 1024, and a device laid out beside it.
+class DesktopX11Test : public ::testing::Test {
+protected:
+    TempDevice device;
+    std::string tarvel, here;
+    XServer x{1280, 1024};
+    std::unique_ptr<StartedProgram> manager;
+
+    void SetUp() override {
+        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
+        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
+        here = device.parent() + "/";
+        ASSERT_FALSE(x.display().empty());
+    }
+    bool Managed() {
+        return Printed({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x, here + "check").find("window id") !=
+               std::string::npos;
+    }
+    // openbox, once it manages the screen.
+    void StartOpenbox() {
+        manager = std::make_unique<StartedProgram>(std::vector<std::string>{"/usr/bin/openbox"},
+                                                   x.Environment(EnvironmentWith({})), "", here + "openbox.err");
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !Managed() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(Managed()) << ReadHostFile(here + "openbox.err");
+    }
+    std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> environment;
+        for (const std::string& entry : DeviceEnvironment(device, extra))
+            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+        return x.Environment(environment);
+    }
+    // The first shown window of a class, waited for; empty when none shows within 10 s.
+    std::string WindowOf(const std::vector<std::string>& search) {
+        std::string window;
+        std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible"};
+        argv.insert(argv.end(), search.begin(), search.end());
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             window.empty() && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            window = Printed(argv, x, here + "search");
+            window = window.substr(0, window.find('\n'));
+        }
+        return window;
+    }
+    bool Tool(const std::vector<std::string>& argv) { return RunProgram(argv, x.Environment(EnvironmentWith({})), 10) == 0; }
+    // What a headless run of the device's 240 x 320 screen shows.
+    Picture Headless(const std::string& steps = "") {
+        std::string script = WriteScript(device, "capture.txt", steps + "wait 1000\ncapture " + here + "headless.png\nquit\n");
+        EXPECT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script, "TARVEL_SCREEN=240x320"})), 0);
+        return ReadPicture(here + "headless.png");
+    }
+    // Waits until the window shows the picture zoomed below the status strip, where the manager
+    // has put it; its area then, or an empty one after limitMs (one look at 0).
+    Area Drawn(const std::string& window, const Picture& expected, int limitMs = 10000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        do {
+            Area area = Geometry(window);
+            int zoom = (area.right - area.left) / expected.width;
+            Picture shot = x.Screenshot();
+            bool same = zoom > 0 && shot.width == 1280;
+            for (int y = 16 * zoom; same && y < expected.height * zoom; ++y)
+                for (int px = 0; same && px < expected.width * zoom; ++px)
+                    same = shot.At(area.left + px, area.top + y) == expected.At(px / zoom, y / zoom);
+            if (same) return area;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < end);
+        return Area{};
+    }
+    // The window's place on the screen and its size.
+    Area Geometry(const std::string& window) {
+        std::string geometry = Printed({"/usr/bin/xwininfo", "-id", window}, x, here + "geometry");
+        int left = NumberAfter(geometry, "Absolute upper-left X: "), top = NumberAfter(geometry, "Absolute upper-left Y: ");
+        return Area{left, top, left + NumberAfter(geometry, "Width: "), top + NumberAfter(geometry, "Height: ")};
+    }
+};
+
+// The first column or row of an area of a picture whose pixels are all black, or -1.
+int BlackLine(const Picture& shot, const Area& area, bool columns) {
+    int lines = columns ? area.right - area.left : area.bottom - area.top;
+    int along = columns ? area.bottom - area.top : area.right - area.left;
+    for (int i = 0; i < lines; ++i) {
+        bool black = true;
+        for (int j = 0; black && j < along; ++j) {
+            uint32_t pixel = columns ? shot.At(area.left + i, area.top + j) : shot.At(area.left + j, area.top + i);
+            black = (pixel & 0xFFFFFF) == 0;
+        }
+        if (black) return i;
+    }
+    return -1;
+}
+
+// A screen of a size asked for keeps its zoom under the manager: the window is sized in steps of
+// the zoom, and any remainder it is given all the same carries the screen's edges on, never black.
+TEST_F(DesktopX11Test, AWindowResizedToNoMultipleOfTheZoomShowsNoBlackBand) {
+    if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
+    StartOpenbox();
+    if (HasFatalFailure()) return;
+    Picture headless = Headless();
+    StartedProgram shown({tarvel}, Environment({"TARVEL_SCREEN=240x320"}), "", here + "shown.err");
+    std::string window = WindowOf({"--class", "org.tarvel.Tarvel"});
+    ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
+    ASSERT_GT(Drawn(window, headless).right, 0) << ReadHostFile(here + "shown.err");
+    std::string hints = Printed({"/usr/bin/xprop", "-id", window, "WM_NORMAL_HINTS"}, x, here + "hints");
+    EXPECT_NE(hints.find("program specified resize increment: 3 by 3"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("program specified minimum size: 360 by 360"), std::string::npos) << hints;
+
+    struct Size {
+        int width, height;
+    } sizes[] = {{1000, 700}, {800, 962}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        ASSERT_TRUE(Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, std::to_string(size.width), std::to_string(size.height)}));
+        // The manager may make it a multiple of the zoom; what it gets is drawn to its last pixel.
+        Area area{};
+        Picture shot;
+        int column = 0, row = 0;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+            area = Geometry(window);
+            shot = x.Screenshot();
+            column = BlackLine(shot, area, true);
+            row = BlackLine(shot, area, false);
+            if (column < 0 && row < 0 && area.right - area.left != 240 * 3) break;
+        }
+        EXPECT_NE(area.right - area.left, 240 * 3);
+        EXPECT_EQ(column, -1) << "of " << area.right - area.left;
+        EXPECT_EQ(row, -1) << "of " << area.bottom - area.top;
+    }
+}
+
+// Another program's window has the focus: one real click on a row of the launcher activates it and
+// starts the row's program, as a press does on an active window.
+TEST_F(DesktopX11Test, TheFirstClickOnAnInactiveWindowStartsTheRow) {
+    if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
+    StartOpenbox();
+    if (HasFatalFailure()) return;
+    std::string marker = here + "aardvark.txt";
+    WriteHostFile(device.Path("Program Files/Aardvark/aardvark.sh"),
+                  "#!/bin/sh\nprintf 'started\\n' > '" + marker + "'\n", true);
+    std::string body = "\"\\Program Files\\Aardvark\\aardvark.sh\"";
+    WriteHostFile(device.Path("Windows/Start Menu/Programs/Applications/Aardvark.lnk"), std::to_string(body.size()) + "#" + body);
+    Picture headless = Headless();
+    StartedProgram shown({tarvel}, Environment({"TARVEL_SCREEN=240x320"}), "", here + "shown.err");
+    std::string window = WindowOf({"--class", "org.tarvel.Tarvel"});
+    ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
+    ASSERT_GT(Drawn(window, headless).right, 0) << ReadHostFile(here + "shown.err");
+    StartedProgram other({"/usr/bin/xmessage", "-geometry", "+0+0", "another program"}, x.Environment(EnvironmentWith({})), "",
+                         here + "xmessage.err");
+    std::string otherWindow = WindowOf({"--name", "xmessage"});
+    ASSERT_FALSE(otherWindow.empty()) << ReadHostFile(here + "xmessage.err");
+    ASSERT_TRUE(Tool({"/usr/bin/xdotool", "windowactivate", "--sync", otherWindow}));
+    std::string active = Printed({"/usr/bin/xdotool", "getactivewindow"}, x, here + "active");
+    ASSERT_EQ(active.substr(0, active.find('\n')), otherWindow);
+
+    // The first row (Aardvark sorts first) is 40-76 on the device's screen, zoomed.
+    Area area = Drawn(window, headless);
+    const int zoom = (area.right - area.left) / 240;
+    ASSERT_GT(zoom, 0);
+    ASSERT_TRUE(Tool({"/usr/bin/xdotool", "mousemove", std::to_string(area.left + 120 * zoom), std::to_string(area.top + 58 * zoom),
+                      "click", "1"}));
+    EXPECT_TRUE(WaitForFile(marker)) << ReadHostFile(here + "shown.err");
+    active = Printed({"/usr/bin/xdotool", "getactivewindow"}, x, here + "active");
+    EXPECT_EQ(active.substr(0, active.find('\n')), window);
+}
+
+// A window manager that names itself on the root window and does nothing else.
+class IdleManager {
+public:
+    explicit IdleManager(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_window_t check = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, check, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        if (!atom) return;
+        for (xcb_window_t on : {screen->root, check})
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, on, atom->atom, XCB_ATOM_WINDOW, 32, 1, &check);
+        std::free(atom);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~IdleManager() { xcb_disconnect(connection_); }
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// A manager that keeps the window up when asked to minimise it: the window is drawn again within
+// half a second, not left showing the empty screen of a minimised program, and answers a key.
+TEST_F(DesktopX11Test, AMinimiseTheManagerIgnoresLeavesTheLauncherDrawn) {
+    IdleManager idle(x.display());
+    ASSERT_TRUE(Managed());
+    Picture selected = Headless("key DOWN\n");
+    Picture headless = Headless();
+    StartedProgram shown({tarvel}, Environment({"TARVEL_SCREEN=240x320"}), "", here + "shown.err");
+    std::string window = WindowOf({"--class", "org.tarvel.Tarvel"});
+    ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
+    Area area = Drawn(window, headless);
+    const int zoom = (area.right - area.left) / 240;
+    ASSERT_GT(zoom, 0) << ReadHostFile(here + "shown.err");
+    ASSERT_TRUE(Tool({"/usr/bin/xdotool", "mousemove", std::to_string(area.left + 120 * zoom), std::to_string(area.top + 8 * zoom),
+                      "click", "1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_GT(Drawn(window, headless, 0).right, 0) << ReadHostFile(here + "shown.err");
+    ASSERT_TRUE(Tool({"/usr/bin/xdotool", "key", "Down"}));
+    EXPECT_GT(Drawn(window, selected, 1000).right, 0);
+    EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
 }
 
 TEST(X11Window, AnXDisplayOfSixteenBitColourIsShownThroughSdl) {

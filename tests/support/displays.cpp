@@ -164,7 +164,7 @@ Picture XServer::Screenshot() const {
     return ReadWindowDump(dump);
 }
 
-Compositor::Compositor(int width, int height, int scale) : folder_(TempFolder("wayland")) {
+Compositor::Compositor(int width, int height, int scale, Shell shell, bool windowList) : folder_(TempFolder("wayland")) {
     if (folder_.empty()) return;
     runtime_ = folder_ + "/runtime";
     control_ = folder_ + "/seat";
@@ -174,11 +174,13 @@ Compositor::Compositor(int width, int height, int scale) : folder_(TempFolder("w
         Without(EnvironmentWith({}), {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"});
     environment.push_back("XDG_RUNTIME_DIR=" + runtime_);
     environment.push_back("TARVEL_SEAT_CONTROL=" + control_);
+    if (windowList) environment.push_back("TARVEL_SEAT_WINDOW_LIST=1");
     server_ = std::make_unique<StartedProgram>(
         std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
                                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
                                  "--scale=" + std::to_string(scale),
-                                 "--shell=desktop-shell.so", "--socket=tarvel", "--idle-time=0",
+                                 shell == Shell::Kiosk ? "--shell=kiosk-shell.so" : "--shell=desktop-shell.so",
+                                 "--socket=tarvel", "--idle-time=0",
                                  // Lets weston-screenshooter take its shot.
                                  "--debug", "--modules=" + BinPath("weston-test-seat.so")},
         environment, folder_ + "/compositor.out", folder_ + "/compositor.log");
@@ -186,9 +188,10 @@ Compositor::Compositor(int width, int height, int scale) : folder_(TempFolder("w
     controlFd_ = open(control_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
     while (std::chrono::steady_clock::now() < deadline) {
-        // The shell's own client is up once its panel is drawn; a client started before may race it.
-        if (fs::exists(runtime_ + "/tarvel") && Log().find("weston-desktop-shell'") !=
-                                                     std::string::npos) {
+        // The desktop shell's own client is up once its panel is drawn; a client started before
+        // may race it. The kiosk shell has none.
+        if (fs::exists(runtime_ + "/tarvel") &&
+            (shell == Shell::Kiosk || Log().find("weston-desktop-shell'") != std::string::npos)) {
             started_ = true;
             break;
         }

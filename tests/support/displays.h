@@ -39,8 +39,12 @@ private:
 
 class Compositor {
 public:
+    // weston's shells: the desktop one (a panel, windows where they are put), the kiosk one (every
+    // toplevel covers the output).
+    enum class Shell { Desktop, Kiosk };
     // An output of width x height logical pixels at a whole scale (scale times as many physical).
-    Compositor(int width, int height, int scale = 1);
+    // With windowList it names a task bar's window list among its globals (an empty one).
+    Compositor(int width, int height, int scale = 1, Shell shell = Shell::Desktop, bool windowList = false);
     ~Compositor();
     // False when the compositor did not start within 10 s (its log then says why).
     bool started() const { return started_; }

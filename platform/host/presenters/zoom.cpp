@@ -109,6 +109,30 @@ void HostFillAround(const HostPixels& target, int sw, int sh, const HostPlacemen
     fill(right, top, target.width, bottom);
 }
 
+void HostExtendEdges(const HostPixels& target, int sw, int sh, const HostPlacement& at, const RECT& area) {
+    int right = at.offsetX + sw * at.zoom, bottom = at.offsetY + sh * at.zoom;
+    if (right <= 0 || bottom <= 0 || right > target.width || bottom > target.height) return;
+    auto rowAt = [&](int y) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target.pixels) + static_cast<size_t>(y) * target.pitch);
+    };
+    int top = std::max(at.offsetY + static_cast<int>(area.top) * at.zoom, 0);
+    int last = std::min(at.offsetY + static_cast<int>(area.bottom) * at.zoom, bottom);
+    if (area.right >= sw && right < target.width) {
+        for (int y = top; y < last; ++y) {
+            uint32_t* row = rowAt(y);
+            std::fill(row + right, row + target.width, row[right - 1]);
+        }
+    }
+    if (area.bottom >= sh && bottom < target.height) {
+        int left = std::max(at.offsetX + static_cast<int>(area.left) * at.zoom, 0);
+        int end = area.right >= sw ? target.width : std::min(at.offsetX + static_cast<int>(area.right) * at.zoom, target.width);
+        if (left >= end) return;
+        const uint32_t* edge = rowAt(bottom - 1);
+        for (int y = bottom; y < target.height; ++y)
+            std::memcpy(rowAt(y) + left, edge + left, static_cast<size_t>(end - left) * sizeof(uint32_t));
+    }
+}
+
 HostPlacement HostFitPlacement(int targetWidth, int targetHeight, int width, int height) {
     HostPlacement placement;
     placement.zoom = std::max(1, std::min(targetWidth / width, targetHeight / height));

@@ -28,6 +28,10 @@ HostPlacement HostFitPlacement(int targetWidth, int targetHeight, int width, int
 void HostZoomInto(const HostPixels& target, const HostScreenView& view, const RECT& area, const HostPlacement& at);
 // Black where the zoomed screen of sw x sh does not come: the bands above, below and beside it.
 void HostFillAround(const HostPixels& target, int sw, int sh, const HostPlacement& at);
+// A window's remainder beside and below the zoomed screen (a size no multiple of the zoom) takes
+// the screen's edge pixels on: the last column carried right, the last row carried down, for the
+// rows and columns the area's zoomed pixels in target cover. The screen sits at the window's top left.
+void HostExtendEdges(const HostPixels& target, int sw, int sh, const HostPlacement& at, const RECT& area);
 // The window pixels that an area of the screen covers at placement, cut to the target.
 RECT HostZoomedArea(const HostPixels& target, const RECT& area, const HostPlacement& at);
 // Sets the top byte of each pixel of an area: a compositor shows 0x00RRGGBB pixels of an XRGB

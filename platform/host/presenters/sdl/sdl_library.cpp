@@ -95,6 +95,7 @@ FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer), (void)0)
 FORWARD(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left, int* bottom, int* right),
         (window, top, left, bottom, right), -1)
 FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h), (void)0)
+FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h), (void)0)
 FORWARD(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y), (void)0)
 FORWARD(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y), (void)0)
 FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info), SDL_FALSE)

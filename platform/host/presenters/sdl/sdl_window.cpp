@@ -155,6 +155,7 @@ void FitFrameInWorkArea() {
     if (!choice.replaced && choice.zoom < sdl.placement.zoom) {
         sdl.placement.zoom = sdl.choice.zoom = choice.zoom;
         SDL_SetWindowSize(sdl.window, sw * choice.zoom, sh * choice.zoom);
+        SDL_SetWindowMinimumSize(sdl.window, 120 * choice.zoom, 120 * choice.zoom);
     }
     KeepFramedInWorkArea(left, top, right, bottom, usable);
 }
@@ -194,6 +195,8 @@ bool Open() {
         std::fprintf(stderr, "tarvel: cannot open a window (%s)\n", SDL_GetError());
         std::exit(1);
     }
+    // The smallest screen the programs lay out, at the zoom (SDL has no resize increments).
+    if (flags & SDL_WINDOW_RESIZABLE) SDL_SetWindowMinimumSize(sdl.window, 120 * sdl.placement.zoom, 120 * sdl.placement.zoom);
     std::string reasons;
     for (const HostSdlDrawing* drawing : sdl.drawings) {
         if (drawing->open(sdl.window)) {

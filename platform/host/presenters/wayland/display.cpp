@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,12 @@
 WaylandPresenter wayland;
 
 namespace {
+
+// Globals through which a compositor shows its windows to a task bar, a dock or an overview.
+const char* const WINDOW_LISTS[] = {"zwlr_foreign_toplevel_manager_v1", "ext_foreign_toplevel_list_v1",
+                                    "org_kde_plasma_window_management", "gtk_shell1"};
+// How long a compositor may take to take the focus from a toplevel it was asked to minimise.
+const long MINIMIZE_SEEN_MS = 300;
 
 void OnPing(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener SHELL_LISTENER = {.ping = OnPing};
@@ -72,6 +79,7 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
     } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0) {
         wayland.activation = static_cast<xdg_activation_v1*>(bind(&xdg_activation_v1_interface, 1));
     }
+    for (const char* list : WINDOW_LISTS) wayland.windowList |= std::strcmp(interface, list) == 0;
 }
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
@@ -138,6 +146,20 @@ void Present() {
         wayland.lastMinute = now.wMinute;
         HostMarkScreenDirty();
     }
+    if (wayland.restorePending) {
+        wayland.restorePending = false;
+        HostRegainWindows();
+    }
+    // Until the compositor takes the window away, what it shows is our last frame.
+    if (wayland.minimizeDeadline) {
+        if (WaylandNowMs() < wayland.minimizeDeadline) {
+            wl_display_flush(wayland.display);
+            return;
+        }
+        wayland.minimizeDeadline = 0;
+        wayland.minimized = false;
+        HostRegainWindows();
+    }
     WaylandApplyCursor();
     std::u16string title = HostActiveWindowTitle();
     if (!title.empty() && title != wayland.title) {
@@ -190,6 +212,8 @@ bool Wait(long timeoutMs) {
     GetLocalTime(&now);
     long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
     if (timeoutMs < 0 || timeoutMs > toNextMinute) timeoutMs = toNextMinute;
+    if (wayland.minimizeDeadline)
+        timeoutMs = std::min<long>(timeoutMs, std::max<long long>(wayland.minimizeDeadline - WaylandNowMs(), 0));
     return ReadEvents(std::max<long>(timeoutMs, 1));
 }
 
@@ -209,8 +233,14 @@ void ShowCursorOf(HCURSOR cursor) {
 
 void Minimize() {
     if (!OnPresenterThread()) return;
+    if (!wayland.windowList) {
+        wayland.restorePending = true;
+        return;
+    }
     xdg_toplevel_set_minimized(wayland.toplevel);
     wayland.minimized = true;
+    // Only an active toplevel tells: it loses the focus when hidden.
+    if (wayland.activated) wayland.minimizeDeadline = WaylandNowMs() + MINIMIZE_SEEN_MS;
     wl_display_flush(wayland.display);
 }
 
@@ -241,6 +271,7 @@ void Raise() {
     if (!WaylandOpenWindow() || !OnPresenterThread()) return;
     if (opened) {
         wayland.minimized = false;
+        wayland.minimizeDeadline = 0;
         Activate();
         wl_display_flush(wayland.display);
     }
@@ -264,6 +295,10 @@ const HostPresenter WAYLAND = {
 
 void WaylandRoundTrip() {
     if (wl_display_roundtrip(wayland.display) < 0) WaylandLoseDisplay();
+}
+
+long long WaylandNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void WaylandLoseDisplay() { HostDisplayWentAway(); }

@@ -47,6 +47,7 @@ void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) { wayland.pointer
 void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     wayland.pointerX = wl_fixed_to_double(x);
     wayland.pointerY = wl_fixed_to_double(y);
+    wayland.pointerMoved = true;
     NotePointing(false);
     if (!wayland.buttonDown) return;
     int sx, sy;
@@ -280,6 +281,8 @@ void OnCapabilities(void*, wl_seat* seat, uint32_t capabilities) {
         wayland.pointer = nullptr;
     }
     if (touch && !wayland.touch) {
+        // A touch panel shows no pointer from the start, until a mouse moves.
+        if (!wayland.pointerMoved) wayland.pointerHidden = true;
         wayland.touch = wl_seat_get_touch(seat);
         wl_touch_add_listener(wayland.touch, &TOUCH_LISTENER, nullptr);
     } else if (!touch && wayland.touch) {

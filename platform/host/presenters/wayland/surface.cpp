@@ -106,6 +106,8 @@ void OnToplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl
         wayland.logicalWidth = width;
         wayland.logicalHeight = height;
     }
+    // A minimise asked is seen done once the toplevel is active no more.
+    if (!activated) wayland.minimizeDeadline = 0;
     // Brought back by the user: the window of ours active last comes forward.
     if (activated && !wayland.activated) {
         wayland.minimized = false;

@@ -55,6 +55,9 @@ struct WaylandPresenter {
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScales = nullptr;
     xdg_activation_v1* activation = nullptr;
+    // The compositor names its windows to a task bar or an overview: a minimised window can be
+    // found again there. Without that, a minimise would lose the window: it is shown again.
+    bool windowList = false;
     std::vector<WaylandOutput> outputs;
     HostScreenChoice choice{HOST_DEVICE_WIDTH, HOST_DEVICE_HEIGHT, 1, false, false};
     bool screenFollowsWindow = true;
@@ -77,6 +80,11 @@ struct WaylandPresenter {
     wl_callback* frame = nullptr; // the compositor has not yet asked for the next frame
     bool activated = false;
     bool minimized = false;
+    bool restorePending = false;  // a minimise nothing would come back from: shown again
+    // A minimise asked of an active toplevel and not yet followed by a configure that is not
+    // active: the last frame stays until then. A compositor that keeps it active past the
+    // deadline (steady milliseconds) showed it all along: shown again.
+    long long minimizeDeadline = 0;
     int lastMinute = -1;
     std::u16string title;
     // Seat.
@@ -92,6 +100,7 @@ struct WaylandPresenter {
     int32_t finger = 0;
     int touchX = 0, touchY = 0;   // where the finger that is the stylus was last, device pixels
     bool pointerHidden = false;
+    bool pointerMoved = false;    // a mouse moved over our window since the start
     bool wantWait = false;
     int appliedCursor = -1;       // 0 arrow, 1 watch, 2 none
     wl_cursor_theme* cursorTheme = nullptr;
@@ -110,6 +119,7 @@ struct WaylandPresenter {
 extern WaylandPresenter wayland;
 
 // display.cpp
+long long WaylandNowMs();
 [[noreturn]] void WaylandLoseDisplay();
 // A round trip: everything asked so far is answered.
 void WaylandRoundTrip();

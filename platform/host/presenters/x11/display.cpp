@@ -97,6 +97,8 @@ void AskExtensions() {
         auto devices = xcb_input_xi_query_device(x11.connection, XCB_INPUT_DEVICE_ALL);
         if (xcb_input_xi_query_device_reply_t* reply = xcb_input_xi_query_device_reply(x11.connection, devices, nullptr)) {
             X11LearnScrollAxes(reply, &x11.scrolling);
+            // A touch panel shows no pointer from the start, until a mouse moves.
+            x11.pointerHidden = X11HasTouchscreen(reply);
             std::free(reply);
         }
     }

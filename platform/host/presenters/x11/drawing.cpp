@@ -105,16 +105,23 @@ void X11Draw(const HostScreenView& changedView, const RECT& changed) {
     RECT area = changed;
     HostScreenView view = changedView;
     AwaitPut();
-    // A new window, size or placement holds nothing of the last draw: all of it again, on black.
+    // A new window, size or placement holds nothing of the last draw: all of it again. A covered
+    // output shows the screen centred on black; a window's remainder of less than the zoom, which
+    // the manager may give it all the same, carries the screen's edges on.
     bool fresh = x11.fresh;
     if (fresh) {
-        HostFillAround(target, sw, sh, x11.placement);
+        if (x11.choice.coverOutput) HostFillAround(target, sw, sh, x11.placement);
         area = RECT{0, 0, sw, sh};
         view = HostScreenView{HostComposeScreen().data(), static_cast<size_t>(sw)};
         x11.fresh = false;
     }
     HostZoomInto(target, view, area, x11.placement);
     RECT shown = fresh ? RECT{0, 0, target.width, target.height} : HostZoomedArea(target, area, x11.placement);
+    if (!x11.choice.coverOutput) {
+        HostExtendEdges(target, sw, sh, x11.placement, area);
+        if (area.right >= sw) shown.right = target.width;
+        if (area.bottom >= sh) shown.bottom = target.height;
+    }
     if (shown.left >= shown.right || shown.top >= shown.bottom) return;
     if (x11.buffer.segment) {
         xcb_shm_put_image(x11.connection, x11.window, x11.gc, static_cast<uint16_t>(target.width),

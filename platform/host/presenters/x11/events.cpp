@@ -4,6 +4,7 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/host/api/kernel.h"
@@ -11,6 +12,13 @@
 #include "platform/host/presenters/x11/x11.h"
 
 namespace {
+
+// How long a manager may take to hide the window it was asked to minimise.
+const long MINIMIZE_SEEN_MS = 300;
+
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Core buttons: the left one is the stylus, 4 and 5 a wheel's notch away from and towards the user.
 const uint8_t BUTTON_LEFT = 1, BUTTON_WHEEL_UP = 4, BUTTON_WHEEL_DOWN = 5;
@@ -116,6 +124,7 @@ void ReadWindowState() {
             HostMarkScreenDirty();
         }
         x11.iconic = iconic;
+        if (iconic) x11.minimizeDeadline = 0;
     }
     std::free(reply);
 }
@@ -128,6 +137,15 @@ void Present() {
     if (!OnPresenterThread()) return;
     if (x11.restorePending) {
         x11.restorePending = false;
+        HostRegainWindows();
+    }
+    // Until the manager hides the window, what it shows is our last frame, not an empty screen.
+    if (x11.minimizeDeadline) {
+        if (NowMs() < x11.minimizeDeadline) {
+            xcb_flush(x11.connection);
+            return;
+        }
+        x11.minimizeDeadline = 0;
         HostRegainWindows();
     }
     // The bars' clock changes once a minute.
@@ -183,6 +201,7 @@ bool Wait(long timeoutMs) {
     GetLocalTime(&now);
     long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
     if (timeoutMs < 0 || timeoutMs > toNextMinute) timeoutMs = toNextMinute;
+    if (x11.minimizeDeadline) timeoutMs = std::min<long>(timeoutMs, std::max<long long>(x11.minimizeDeadline - NowMs(), 0));
     std::vector<pollfd> fds = {{xcb_get_file_descriptor(x11.connection), POLLIN, 0}, {HostLoopWakeFd(), POLLIN, 0}};
     for (int fd : HostWatchedFdsOf(std::this_thread::get_id())) fds.push_back(pollfd{fd, POLLIN, 0});
     int ready = poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(timeoutMs, 0)));
@@ -217,11 +236,13 @@ void Minimize() {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(x11.connection);
+    if (!x11.iconic) x11.minimizeDeadline = NowMs() + MINIMIZE_SEEN_MS;
 }
 
 void Raise() {
     bool opened = x11.window != 0;
     if (!X11OpenWindow() || !OnPresenterThread()) return;
+    x11.minimizeDeadline = 0;
     if (opened && x11.mapped) {
         if (x11.iconic) xcb_map_window(x11.connection, x11.window);
         if (x11.managed) {

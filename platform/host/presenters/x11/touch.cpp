@@ -28,3 +28,15 @@ bool X11TouchToStylus(const xcb_generic_event_t* event, uint8_t inputOpcode, con
     step->y = (wy - at.offsetY) / at.zoom;
     return true;
 }
+
+bool X11HasTouchscreen(const xcb_input_xi_query_device_reply_t* devices) {
+    for (auto infos = xcb_input_xi_query_device_infos_iterator(devices); infos.rem; xcb_input_xi_device_info_next(&infos)) {
+        for (auto classes = xcb_input_xi_device_info_classes_iterator(infos.data); classes.rem;
+             xcb_input_device_class_next(&classes)) {
+            if (classes.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_TOUCH) continue;
+            if (reinterpret_cast<const xcb_input_touch_class_t*>(classes.data)->mode == XCB_INPUT_TOUCH_MODE_DIRECT)
+                return true;
+        }
+    }
+    return false;
+}

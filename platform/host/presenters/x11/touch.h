@@ -3,6 +3,7 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <cstdint>
 
@@ -23,3 +24,5 @@ struct X11StylusStep {
 // for anything else or a finger that is not the stylus.
 bool X11TouchToStylus(const xcb_generic_event_t* event, uint8_t inputOpcode, const HostPlacement& at,
                       X11Touches* touches, X11StylusStep* step);
+// Whether one of the server's input devices is a touchscreen (touches on the screen itself).
+bool X11HasTouchscreen(const xcb_input_xi_query_device_reply_t* devices);

@@ -46,23 +46,32 @@ void SetIdentity() {
     if (!icon.empty()) SetProperty(x11.atoms[ATOM_NET_WM_ICON], XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(icon.size()), icon.data());
 }
 
-// Where the manager should put the window, and the smallest size it may be given.
-void SetNormalHints(int x, int y, int width, int height) {
+}  // namespace
+
+// Where the manager should put the window, the smallest size it may be given, and, at a zoom
+// above 1, sizes in whole device pixels: the screen follows the window in steps of the zoom.
+void X11SetNormalHints(int x, int y, int width, int height) {
     // The flags, the position and size of old, then min size, max size, increments, aspects, base, gravity.
     uint32_t hints[18] = {};
-    const uint32_t POSITION = 1 << 2, SIZE = 1 << 3, MIN_SIZE = 1 << 4;
+    const uint32_t POSITION = 1 << 2, SIZE = 1 << 3, MIN_SIZE = 1 << 4, RESIZE_INC = 1 << 6, BASE_SIZE = 1 << 8;
     hints[0] = POSITION | SIZE;
     hints[1] = static_cast<uint32_t>(x);
     hints[2] = static_cast<uint32_t>(y);
     hints[3] = static_cast<uint32_t>(width);
     hints[4] = static_cast<uint32_t>(height);
     if (!x11.choice.coverOutput) {
+        int zoom = x11.placement.zoom;
         hints[0] |= MIN_SIZE;
-        int smallest = 120 * x11.placement.zoom;
-        hints[5] = hints[6] = static_cast<uint32_t>(smallest);
+        hints[5] = hints[6] = static_cast<uint32_t>(120 * zoom);
+        if (zoom > 1) {
+            hints[0] |= RESIZE_INC | BASE_SIZE;
+            hints[9] = hints[10] = static_cast<uint32_t>(zoom);
+        }
     }
     SetProperty(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
 }
+
+namespace {
 
 // Touches as touches, not as a pointer made up from them; where a device scrolls smoothly, the
 // pointer's buttons and moves through XInput 2 too (they then replace its core events).
@@ -111,7 +120,7 @@ bool X11OpenWindow() {
     x11.width = width;
     x11.height = height;
     SetIdentity();
-    SetNormalHints(x, y, width, height);
+    X11SetNormalHints(x, y, width, height);
     X11SetTitle(u"Tarvel");
     if (x11.choice.coverOutput && x11.managed) {
         xcb_atom_t state[] = {x11.atoms[ATOM_NET_WM_STATE_FULLSCREEN]};
@@ -172,6 +181,7 @@ void X11FitFrameInWorkArea() {
             height = sh * choice.zoom;
             uint32_t values[] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
             xcb_configure_window(x11.connection, x11.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+            X11SetNormalHints(origin->dst_x, origin->dst_y, width, height);
         }
         int x = origin->dst_x, y = origin->dst_y;
         if (x - left < usable.x || y - top < usable.y || x + width + right > usable.x + usable.width ||

@@ -75,6 +75,10 @@ struct X11Presenter {
     bool mapped = false;    // asked to show (at the first present)
     bool iconic = false;    // minimised (unmapped by the manager)
     bool restorePending = false;
+    // A minimise asked of the manager and not yet seen in WM_STATE: the window keeps its last
+    // frame until then. A manager that keeps it up past the deadline (steady milliseconds) leaves
+    // it ours to draw: shown again.
+    long long minimizeDeadline = 0;
     bool fitted = false;    // the frame of the manager was fitted into the work area
     std::deque<xcb_generic_event_t*> held;  // taken while waiting for one event, handled next
     int lastMinute = -1;
@@ -109,6 +113,7 @@ void X11ApplyCursor();
 void X11NotePointing(bool touch);
 void X11SetTitle(const std::u16string& title);
 void X11FitFrameInWorkArea();
+void X11SetNormalHints(int x, int y, int width, int height);
 // drawing.cpp
 void X11SizeBuffer(int width, int height);
 void X11DropBuffer();
