@@ -251,12 +251,14 @@ TEST(DesktopFollow, AKillAtAnyMomentOfASyncIsMadeGoodByTheNextRun) {
                                                                            locale(round)[0]}),
                                   device.parent() + "/out.txt", device.parent() + "/err.txt");
     };
-    // Each application's shortcut names its id as its last argument.
+    // Each application's shortcut names its id (in its command, or as the entry it starts).
     auto perApplication = [&] {
         std::map<std::string, std::vector<std::string>> where;
         for (const auto& [name, content] : Shortcuts(device)) {
-            size_t at = content.rfind(" org.example.App");
-            if (at != std::string::npos) where[content.substr(at + 1)].push_back(name);
+            size_t at = content.find("org.example.App");
+            if (at == std::string::npos) continue;
+            size_t end = content.find_first_not_of("0123456789", at + 15);
+            where[content.substr(at, end == std::string::npos ? std::string::npos : end - at)].push_back(name);
         }
         return where;
     };

@@ -7,7 +7,6 @@
 // where, to where, which bytes), durable; then it makes them, each one a rename or a whole write,
 // so that a shortcut is in one place at any moment; then it writes the record as it ends. A run
 // that finds changes under way takes whichever of the two places holds bytes it wrote as its own.
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,8 +68,6 @@ std::string HostPath(const std::u16string& cePath) {
     return host;
 }
 
-std::u16string RecordPath() { return IMPORTED_RECORD; }
-
 std::string ShortcutHost(const CategoryTitles& titles, const Place& place) {
     return HostPath(CategoryFolder(titles, place.category) + u"\\" + place.file);
 }
@@ -112,7 +109,7 @@ bool ReadImportedRecord(Record* record, bool* readable) {
     record->clear();
     *readable = true;
     std::string content;
-    HostFileCheck check = HostReadRegularFile(HostPath(RecordPath()), RECORD_READ_LIMIT, &content);
+    HostFileCheck check = HostReadRegularFile(HostPath(IMPORTED_RECORD), RECORD_READ_LIMIT, &content);
     if (check == HostFileCheck::MISSING) return false;
     std::istringstream lines(content);
     std::string line;
@@ -143,7 +140,7 @@ bool ReadImportedRecord(Record* record, bool* readable) {
     }
     if (!whole || !ended) {
         fprintf(stderr, "tarvel-device: %s cannot be read; the imported shortcuts are taken as the user's\n",
-                HostPath(RecordPath()).c_str());
+                HostPath(IMPORTED_RECORD).c_str());
         record->clear();
         *readable = false;
     }
@@ -151,7 +148,7 @@ bool ReadImportedRecord(Record* record, bool* readable) {
 }
 
 bool WriteImportedRecord(const Record& record, LayoutCounts* counts) {
-    std::string path = HostPath(RecordPath());
+    std::string path = HostPath(IMPORTED_RECORD);
     DeviceFolder(PROGRAMS_FOLDER, counts);
     int error = WriteWholeFile(path, RecordText(record), {.durable = true});
     if (error != 0) {
@@ -240,13 +237,12 @@ public:
     // A file of one of the names that already holds these bytes and is nobody's: one a stopped
     // run wrote, or an import of an earlier version of the tool.
     std::u16string Adoptable(const Wanted& wanted) const {
-        std::string hash = Hash(wanted.text);
         for (int n = 1; n <= MAX_NAME_NUMBER; ++n) {
             std::u16string name = NumberedName(wanted.base, n);
             if (Claimed(wanted.category, name)) continue;
             bool exists = false;
             std::string bytes = ReadShortcutBytes(ShortcutHost(titles_, {wanted.category, name, {}}), &exists);
-            if (exists && Hash(bytes) == hash && bytes == wanted.text) return name;
+            if (exists && bytes == wanted.text) return name;
         }
         return {};
     }
@@ -356,7 +352,7 @@ void TellStartMenuChanged(unsigned touched) {
 
 }  // namespace
 
-bool DeviceFollowsDesktop() { return Exists(HostPath(RecordPath())); }
+bool DeviceFollowsDesktop() { return Exists(HostPath(IMPORTED_RECORD)); }
 
 std::vector<DesktopApp> ImportableDesktopApps() {
     std::vector<DesktopApp> apps;
@@ -447,7 +443,7 @@ bool SyncDesktopApps(const CategoryTitles& titles, const std::vector<DesktopApp>
         if (touched & (1u << category)) DropCategoryCache(category);
     bool written = true;
     std::string text;
-    HostReadRegularFile(HostPath(RecordPath()), RECORD_READ_LIMIT, &text);
+    HostReadRegularFile(HostPath(IMPORTED_RECORD), RECORD_READ_LIMIT, &text);
     if (!hadRecord || text != RecordText(next)) written = WriteImportedRecord(next, counts);
     if (touched != 0) TellStartMenuChanged(touched);
     return written;
