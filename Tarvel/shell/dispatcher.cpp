@@ -192,6 +192,7 @@ LRESULT CALLBACK OnStartMenuChange(HWND window, UINT, WPARAM, LPARAM) {
     DWORD value = 0;
     if (FAILED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, START_MENU_KEY, START_MENU_CHANGES, &value))) return 0;
     DWORD count = value >> CATEGORY_COUNT;
+    if (count == startMenuChanges) return 0;  // a notice of a change already taken
     // Two changes within one notice: the first one's categories are not known.
     BYTE changed = static_cast<BYTE>(count == startMenuChanges + 1 ? value & ((1 << CATEGORY_COUNT) - 1)
                                                                    : (1 << CATEGORY_COUNT) - 1);
@@ -199,7 +200,7 @@ LRESULT CALLBACK OnStartMenuChange(HWND window, UINT, WPARAM, LPARAM) {
     staleCategories |= changed;
     // The page on screen at once, the others when they are next opened.
     LONG category = CurrentFrame()->category;
-    if (IsCategory(category) && (staleCategories & (1 << category))) Post(window, CMD_REFRESH, 0);
+    if (navDepth > 0 && IsCategory(category) && (staleCategories & (1 << category))) Post(window, CMD_REFRESH, 0);
     return 0;
 }
 
