@@ -182,7 +182,8 @@ std::string displayForWindows;
 bool LayOutBenchDevice(const char* pattern, std::string* parent, std::string* root) {
     *parent = MakeTempFolder(pattern);
     *root = *parent + "/device";
-    std::string command = "'" + DEVICE_TOOL + "' '" + *root + "' > /dev/null";
+    // The samples, whatever this machine has installed, so that every machine measures the same.
+    std::string command = "'" + DEVICE_TOOL + "' '" + *root + "' --samples > /dev/null";
     return !parent->empty() && std::system(command.c_str()) == 0;
 }
 

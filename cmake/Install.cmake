@@ -15,6 +15,8 @@ set(TARVEL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tarvel)
 # The device tool finds the programs and assets relative to its own folder.
 file(RELATIVE_PATH programs_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_PROGRAM_DIR})
 file(RELATIVE_PATH assets_from_tool /${CMAKE_INSTALL_BINDIR} /${TARVEL_DATA_DIR})
+# The launcher finds the device tool relative to its own folder.
+file(RELATIVE_PATH tool_from_programs /${TARVEL_PROGRAM_DIR} /${CMAKE_INSTALL_BINDIR})
 
 set(version_definition TARVEL_VERSION="${PROJECT_VERSION}")
 foreach(target tarvel_entry tarvel-reg tarvel-device tarvel_home)
@@ -29,6 +31,9 @@ foreach(target tarvel-device tarvel_home)
                                TARVEL_ASSETS_FROM_TOOL="${assets_from_tool}")
   endif()
 endforeach()
+if(TARGET tarvel_layer AND NOT WIN32)
+  target_compile_definitions(tarvel_layer PRIVATE TARVEL_TOOL_FROM_PROGRAMS="${tool_from_programs}")
+endif()
 
 # Programs and device libraries, each also a row of the device tool's link table.
 foreach(program Tarvel Settings ${TARVEL_DEVICE_LIBRARIES})

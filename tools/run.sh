@@ -2,8 +2,9 @@
 # Installs what building and running need, builds the programs and tools in Release into
 # build/release, and starts the launcher on the default device (or the one in TARVEL_DEVICE)
 # through `tarvel`, its home, which lays the device out first and brings the launcher back after
-# Settings and after a crash. Extra arguments go to the launcher ("-system", ...).
-# With --import-desktop first, the host's installed applications are added to the device.
+# Settings and after a crash. Extra arguments go to the launcher ("-system", ...). A new device
+# holds this machine's applications and follows them; with --import-desktop first, a device laid
+# out with --samples (or by an older tool) is brought up to them now, and follows them from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh run

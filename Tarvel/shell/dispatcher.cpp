@@ -53,7 +53,8 @@ void OpenCategory(HWND window, LPARAM argument) {
     SetTabs(category);
     LoadPage(&root.item, &descriptor, appSettings, TRUE);
     LayoutPage();
-    if (category == CATEGORY_MULTIMEDIA && multimediaStale) Post(window, CMD_REFRESH, 0);
+    if ((category == CATEGORY_MULTIMEDIA && multimediaStale) || (staleCategories & (1 << category)))
+        Post(window, CMD_REFRESH, 0);
     RestoreCursor();
     // The list slides up into view from one list height below.
     if (page.scroll < 0) ScrollTo(window, 0, SLIDE_DURATION_MS);
@@ -63,7 +64,9 @@ void OpenCategory(HWND window, LPARAM argument) {
 void Refresh(HWND window) {
     ShowWaitCursor();
     RefreshPage(window);
-    if (CurrentFrame()->category == CATEGORY_MULTIMEDIA) multimediaStale = 0;
+    LONG category = CurrentFrame()->category;
+    if (category == CATEGORY_MULTIMEDIA) multimediaStale = 0;
+    if (IsCategory(category)) staleCategories &= static_cast<BYTE>(~(1 << category));
     RestoreCursor();
 }
 
@@ -182,6 +185,22 @@ LRESULT CALLBACK OnCommand(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
     }
     InvalidateRect(window, &screenLayout.clientRect, FALSE);
     UpdateWindow(window);
+    return 0;
+}
+
+LRESULT CALLBACK OnStartMenuChange(HWND window, UINT, WPARAM, LPARAM) {
+    DWORD value = 0;
+    if (FAILED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, START_MENU_KEY, START_MENU_CHANGES, &value))) return 0;
+    DWORD count = value >> CATEGORY_COUNT;
+    if (count == startMenuChanges) return 0;  // a notice of a change already taken
+    // Two changes within one notice: the first one's categories are not known.
+    BYTE changed = static_cast<BYTE>(count == startMenuChanges + 1 ? value & ((1 << CATEGORY_COUNT) - 1)
+                                                                   : (1 << CATEGORY_COUNT) - 1);
+    startMenuChanges = count;
+    staleCategories |= changed;
+    // The page on screen at once, the others when they are next opened.
+    LONG category = CurrentFrame()->category;
+    if (navDepth > 0 && IsCategory(category) && (staleCategories & (1 << category))) Post(window, CMD_REFRESH, 0);
     return 0;
 }
 

@@ -37,6 +37,10 @@ void RegisterLauncherNotifications(HWND window) {
                          &launcherNotify[NOTIFY_DIALER_SERVICE]);
     RegistryNotifyWindow(HKEY_LOCAL_MACHINE, TEXT("System\\State\\Phone"), TEXT("Active Call Count"), window,
                          WM_CALLCOUNT, 0, nullptr, &launcherNotify[NOTIFY_CALL_COUNT]);
+    RegistryGetDWORD(HKEY_LOCAL_MACHINE, START_MENU_KEY, START_MENU_CHANGES, &startMenuChanges);
+    startMenuChanges >>= CATEGORY_COUNT;
+    RegistryNotifyWindow(HKEY_LOCAL_MACHINE, START_MENU_KEY, START_MENU_CHANGES, window, WM_STARTMENUCHANGE, 0, nullptr,
+                         &launcherNotify[NOTIFY_START_MENU]);
 }
 
 }  // namespace

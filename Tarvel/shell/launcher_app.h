@@ -14,7 +14,13 @@ struct AppSettings;
 // Slots of launcherNotify.
 #define NOTIFY_DIALER_SERVICE 0
 #define NOTIFY_CALL_COUNT 1
-#define LAUNCHER_NOTIFY_COUNT 2
+#define NOTIFY_START_MENU 2
+#define LAUNCHER_NOTIFY_COUNT 3
+
+// Written when the Start menu's shortcuts were changed for the user (the host's applications
+// installed or removed): the count of changes in the upper bits, bit n for category n below them.
+#define START_MENU_KEY TEXT("System\\State\\Start Menu")
+#define START_MENU_CHANGES TEXT("Changes")
 
 extern HINSTANCE appInstance;
 extern HWND mainWindow;

@@ -26,6 +26,7 @@ const MessageMapEntry messageMap[MESSAGE_MAP_ROWS] = {
     // Keyboard text, which the device's keys do not make, and the find that waits for a page.
     /* 16 */ {WM_CHAR, OnChar},
     /* 17 */ {WM_FINDTYPED, OnFindTyped},
+    /* 18 */ {WM_STARTMENUCHANGE, OnStartMenuChange},
 };
 
 LRESULT CALLBACK LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,6 +5,7 @@
 
 #define WM_DIALERSERVICES (WM_APP + 2)  // 0x8002
 #define WM_CALLCOUNT (WM_APP + 3)       // 0x8003
+#define WM_STARTMENUCHANGE (WM_APP + 4) // 0x8004
 #define WM_NAVWHEEL (WM_USER + 200)     // 0x4C8
 #define WM_TILT (WM_USER + 209)         // 0x4D1
 
@@ -13,7 +14,7 @@ struct MessageMapEntry {
     WNDPROC handler;
 };
 
-#define MESSAGE_MAP_ROWS 17
+#define MESSAGE_MAP_ROWS 18
 extern const MessageMapEntry messageMap[MESSAGE_MAP_ROWS];
 
 LRESULT CALLBACK LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -32,6 +33,7 @@ LRESULT CALLBACK OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 LRESULT CALLBACK OnStatusChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK OnDialerServicesChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK OnCallCountChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK OnStartMenuChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK OnNavWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK OnTilt(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

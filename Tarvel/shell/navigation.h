@@ -18,6 +18,10 @@ extern LONG navDepth;        // index of the page on screen: 1 or 2 once a categ
 extern LONG currentTab;      // initially 2
 extern LONG highlightedTab;  // initially 2
 extern BYTE multimediaStale;
+// Categories whose folders changed since their page was loaded (bit n: category n), and the count
+// of Start-menu changes last seen.
+extern BYTE staleCategories;
+extern DWORD startMenuChanges;
 extern BYTE backOnDeactivate;
 
 inline PageFrame* CurrentFrame() { return &navStack[navDepth]; }

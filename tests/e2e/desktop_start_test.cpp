@@ -36,7 +36,8 @@ protected:
     std::string tarvel, home, data, bin;
 
     void SetUp() override {
-        ToolRun run = RunTool(device, "tarvel-device", {device.root()});
+        // A device that does not follow the host: the rows are the test's own shortcuts.
+        ToolRun run = RunTool(device, "tarvel-device", {device.root(), "--samples"});
         ASSERT_EQ(run.code, 0) << run.err;
         tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
         // Only the test's own rows, in the order of their names.

@@ -93,7 +93,7 @@ struct SwapDevice {
     // Every shortcut once, in the folder the titles name for its category; nothing else in the
     // Start menu but the record of those titles; no temporary anywhere in the device.
     void ExpectLaidOutUnder(Titles titles) const {
-        std::set<std::string> expected{"tarvel-folders.txt"}, record;
+        std::set<std::string> expected{"tarvel-folders.txt", "tarvel-imported.txt"}, record;
         std::string text;
         for (int category = 0; category < 5; ++category) {
             SCOPED_TRACE(titles[category]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -40,11 +41,6 @@ const Category CATEGORIES[] = {
 // A user's locale that none of our language files serves, so that only what a test sets counts.
 const std::vector<std::string> NEUTRAL_LOCALE = {"LC_ALL=", "LC_MESSAGES=", "LANG=C"};
 
-std::vector<std::string> With(std::vector<std::string> environment, const std::vector<std::string>& more) {
-    environment.insert(environment.end(), more.begin(), more.end());
-    return environment;
-}
-
 int LayOut(const TempDevice& device, const std::vector<std::string>& arguments = {},
            const std::vector<std::string>& environment = NEUTRAL_LOCALE) {
     std::vector<std::string> all{device.root()};
@@ -54,13 +50,14 @@ int LayOut(const TempDevice& device, const std::vector<std::string>& arguments =
     return run.code;
 }
 
-// The host's one application, an office program, imported into the device.
+// The host's one application, an office program, imported into the device; the host keeps it
+// for the rest of the test, as every later run and launcher sees it.
 void ImportOfficeApp(const TempDevice& device, const std::string& name) {
     WriteHostFile(device.parent() + "/xdg/applications/" + name + ".desktop",
                   "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\nCategories=Office;\n");
-    ASSERT_EQ(0, LayOut(device, {"--import-desktop"},
-                        With(NEUTRAL_LOCALE, {"XDG_DATA_DIRS=" + device.parent() + "/xdg",
-                                              "XDG_DATA_HOME=" + device.parent() + "/home"})));
+    setenv("XDG_DATA_DIRS", (device.parent() + "/xdg").c_str(), 1);
+    setenv("XDG_DATA_HOME", (device.parent() + "/home").c_str(), 1);
+    ASSERT_EQ(0, LayOut(device, {"--import-desktop"}));
 }
 
 void SetLanguage(const TempDevice& device, const std::string& language) {
@@ -209,7 +206,8 @@ TEST(DeviceLanguage, TitlesThatChangePlacesKeepEachCategoryApart) {
     SetLanguage(device, "english");
     ASSERT_EQ(0, LayOut(device));
     for (const Category& category : CATEGORIES) EXPECT_EQ(english[category.english], FolderNames(device, category.english));
-    EXPECT_EQ(6, std::distance(fs::directory_iterator(device.Path(PROGRAMS)), fs::directory_iterator()));
+    // The folders, their titles' record and the imported record.
+    EXPECT_EQ(7, std::distance(fs::directory_iterator(device.Path(PROGRAMS)), fs::directory_iterator()));
 }
 
 TEST(DeviceLanguage, ANewDeviceSpeaksTheUsersLocaleWhenALanguageFileServesIt) {
@@ -349,11 +347,11 @@ TEST(DeviceLanguage, SamplesComeOnceAndEveryFolderTheToolChangesIsScannedAfresh)
     EXPECT_NE(imported.end(), std::find(imported.begin(), imported.end(),
                                         "Sheet -> \\Windows\\Start Menu\\Programs\\Office Mobile\\Sheet.lnk"));
 
-    // A device laid out before the tool kept its record gets its samples once more, on pages
-    // scanned again; the folders the tool did not touch keep their caches.
+    // A device laid out before the tool kept its record gets its samples once more when it asks
+    // for them, on pages scanned again; the folders the tool did not touch keep their caches.
     std::vector<std::string> media = Page(device, CATEGORIES[1]);
     fs::remove(device.Path(PROGRAMS + "tarvel-folders.txt"));
-    ASSERT_EQ(0, LayOut(device));
+    ASSERT_EQ(0, LayOut(device, {"--samples"}));
     EXPECT_EQ(first.size() + 1, Page(device, office).size());
     EXPECT_TRUE(fs::exists(device.Path(PROGRAM_FOLDER + CATEGORIES[1].cache)));
     EXPECT_EQ(media, Page(device, CATEGORIES[1]));

@@ -94,7 +94,8 @@ protected:
                   const std::vector<std::string>& extra = {}, const std::string& command = "tarvel") {
         std::vector<std::string> argv{Prefixed("bin/" + command)};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> entries{"XDG_DATA_HOME=" + dataHome, "TARVEL_VIDEO=headless"};
+        // The user's data home holds no applications, and the machine's come into no device here.
+        std::vector<std::string> entries{"XDG_DATA_HOME=" + dataHome, "XDG_DATA_DIRS=" + dataHome, "TARVEL_VIDEO=headless"};
         entries.insert(entries.end(), extra.begin(), extra.end());
         return RunCommand(argv, entries, home);
     }
@@ -163,7 +164,8 @@ TEST_F(InstallTest, SettingsIsReachedFromSystemTools) {
     WriteHostFile(script, "wait 600\ntap 216 300\nwait 600\ntap 120 130\nsleep 20000\ncapture " + shot + "\nquit\n");
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     StartedProgram tarvel({Prefixed("bin/tarvel")},
-                          CommandEnvironment({"XDG_DATA_HOME=" + data, "TARVEL_VIDEO=headless", "TARVEL_SCRIPT=" + script}),
+                          CommandEnvironment({"XDG_DATA_HOME=" + data, "XDG_DATA_DIRS=" + data, "TARVEL_VIDEO=headless",
+                                              "TARVEL_SCRIPT=" + script}),
                           home + "/tarvel.out", home + "/tarvel.err");
     // The orphaned settings program came to this process: it runs the installed file.
     pid_t settings = -1;

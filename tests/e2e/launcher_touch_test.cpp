@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -246,15 +247,15 @@ TEST_F(LauncherTouchTest, AnImportedApplicationStartsWhenTapped) {
                   "[Desktop Entry]\nType=Application\nName=Marker Test\nExec=" + program +
                       " --from-launcher %U\nCategories=Utility;\n");
     fs::create_directories(Here("xdg-home"));
-    LayOut({"--import-desktop"}, {"XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + Here("xdg-home")});
+    // The host's applications for the tool and the launcher alike: the launcher follows them.
+    setenv("XDG_DATA_DIRS", data.c_str(), 1);
+    setenv("XDG_DATA_HOME", Here("xdg-home").c_str(), 1);
+    LayOut({"--import-desktop"});
     std::vector<std::string> rows = Rows("Applications");
     int y = RowCentre(rows, "Marker Test");
     ASSERT_LT(y, LIST_BOTTOM);
     // The shortcut names the entry, which the launcher finds where the desktop does.
-    std::vector<std::string> env = Scripted("wait 1000\ntap 120 " + std::to_string(y) + "\nwait 100\nsleep 500\nquit\n");
-    env.push_back("XDG_DATA_DIRS=" + data);
-    env.push_back("XDG_DATA_HOME=" + Here("xdg-home"));
-    ASSERT_EQ(RunProgram({tarvel}, env), 0);
+    ASSERT_EQ(Run("wait 1000\ntap 120 " + std::to_string(y) + "\nwait 100\nsleep 500\nquit\n"), 0);
     ASSERT_TRUE(WaitForFile(marker));
     EXPECT_EQ(ReadHostFile(marker), "imported --from-launcher\n");
 }

@@ -101,7 +101,7 @@ TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThro
 
     XServer x(1280, 1024);
     ASSERT_FALSE(x.display().empty());
-    StartedProgram manager({"/usr/bin/openbox"}, x.Environment(EnvironmentWith({})), "", here + "openbox.err");
+    StartedProgram manager({"/usr/bin/openbox"}, x.Environment(MachineEnvironment({})), "", here + "openbox.err");
     auto managed = [&] { return Printed({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x, here + "check").find("window id") != std::string::npos; };
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); !managed() && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -95,6 +95,8 @@ void ResetLauncherRecords() {
     currentTab = 2;
     highlightedTab = 2;
     multimediaStale = 0;
+    staleCategories = 0;
+    startMenuChanges = 0;
     backOnDeactivate = 0;
     itemStore = ItemStore{};
     dialerServiceTitle[0] = 0;

@@ -343,6 +343,47 @@ TEST_F(ShellTest, TheCallCountWaitsForMultimediaWhileAnotherPageShows) {
     EXPECT_EQ(ReadHostFile(CacheFile(u"sMedia.dat")).size(), 2 * 660u);
 }
 
+// The Start menu's change value: the page on screen is scanned again at once when its category
+// is among those changed (or when a change was missed, which may have touched any), else it
+// keeps its records and the changed category is scanned when it is next opened.
+TEST_F(ShellTest, AStartMenuChangeRefreshesThePagesOfTheCategoriesItChanged) {
+    struct Case {
+        const char* what;
+        DWORD value;   // written after one change seen
+        int onScreen;  // Multimedia's records just after the notice
+    } cases[] = {
+        {"multimedia changed", (2 << CATEGORY_COUNT) | (1 << CATEGORY_MULTIMEDIA) | (1 << CATEGORY_OFFICE), 2},
+        {"office changed", (2 << CATEGORY_COUNT) | (1 << CATEGORY_OFFICE), 1},
+        {"a change missed", (3 << CATEGORY_COUNT) | (1 << CATEGORY_OFFICE), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* shortcut : {"Multimedia\\Camera.lnk", "Office Mobile\\Writer.lnk"})
+            std::filesystem::remove(HostPath((u"\\Windows\\Start Menu\\Programs\\" + Wide(shortcut)).c_str()));
+        for (const WCHAR* cache : {u"sOffice.dat", u"sMedia.dat"}) std::filesystem::remove(CacheFile(cache));
+        // Both pages scanned and cached, Multimedia on screen.
+        Start("-office");
+        Command(CMD_OPEN_CATEGORY, CATEGORY_MULTIMEDIA);
+        ASSERT_EQ(itemStore.count, 1);
+        startMenuChanges = 1;
+        WriteShortcut(CategoryFolder("Multimedia"), "Camera.lnk");
+        WriteShortcut(CategoryFolder("Office Mobile"), "Writer.lnk");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, START_MENU_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, START_MENU_CHANGES, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value), sizeof c.value);
+        RegCloseKey(key);
+        SendMessageW(window, WM_STARTMENUCHANGE, 0, 0);
+        HostPumpMessages();
+        EXPECT_EQ(itemStore.count, c.onScreen);
+        // Office changed in every case: its next opening scans it, though its cache is there.
+        Command(CMD_OPEN_CATEGORY, CATEGORY_OFFICE);
+        EXPECT_EQ(itemStore.count, 2);
+        DestroyWindow(window);
+        HostPumpMessages();
+    }
+}
+
 TEST_F(ShellTest, OnlyASelectableRowCanBeActivated) {
     ShortcutItem separator = MakeItem("Separator", "\\Windows\\none.lnk");
     separator.kind = 0;

@@ -31,6 +31,19 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // finds them too (one set by hand is kept).
 const bool ASSETS_NAMED = setenv("TARVEL_ASSETS", TARVEL_SOURCE_DIR "/assets", 0) == 0;
 
+const char* const MACHINE_VARIABLES[] = {"XDG_DATA_DIRS", "XDG_DATA_HOME", "HOME"};
+
+// Read before any test runs, so before any TempDevice.
+std::vector<std::string> MachineValues() {
+    std::vector<std::string> values;
+    for (const char* name : MACHINE_VARIABLES) {
+        const char* value = getenv(name);
+        values.push_back(value != nullptr ? std::string(name) + "=" + value : std::string());
+    }
+    return values;
+}
+const std::vector<std::string> MACHINE_VALUES = MachineValues();
+
 }  // namespace
 
 std::string BinPath(const std::string& name) { return std::string(TARVEL_BIN_DIR) + "/" + name; }
@@ -44,6 +57,18 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
         if (!replaced) environment.push_back(*e);
     }
     environment.insert(environment.end(), entries.begin(), entries.end());
+    return environment;
+}
+
+std::vector<std::string> MachineEnvironment(const std::vector<std::string>& entries) {
+    std::vector<std::string> environment;
+    for (const std::string& entry : EnvironmentWith(entries)) {
+        bool machines = false;
+        for (const char* name : MACHINE_VARIABLES) machines |= NameOf(entry) == name;
+        if (!machines) environment.push_back(entry);
+    }
+    for (const std::string& value : MACHINE_VALUES)
+        if (!value.empty()) environment.push_back(value);
     return environment;
 }
 

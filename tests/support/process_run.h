@@ -12,6 +12,10 @@ std::string BinPath(const std::string& name);
 
 // This process's environment with each NAME=value of `entries` set over it.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
+// The same with the machine's own data folders (XDG_DATA_DIRS, XDG_DATA_HOME, HOME, which a
+// TempDevice replaces), for a program of the machine that a test starts: a window manager finds
+// its themes there.
+std::vector<std::string> MachineEnvironment(const std::vector<std::string>& entries);
 // A program of the device's environment: this process's without its own TARVEL_ settings, then
 // the device, headless video, no accelerometer and `extra`.
 std::vector<std::string> DeviceEnvironment(const TempDevice& device, const std::vector<std::string>& extra = {});

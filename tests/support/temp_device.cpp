@@ -15,6 +15,12 @@ TempDevice::TempDevice() {
     root_ = parent_ + "/device";
     std::filesystem::create_directories(root_);
     setenv("TARVEL_DEVICE", root_.c_str(), 1);
+    // The machine's own applications come into no test's device; a test that wants some names
+    // its own folders.
+    std::string noApplications = parent_ + "/no-applications";
+    std::filesystem::create_directories(noApplications);
+    setenv("XDG_DATA_DIRS", noApplications.c_str(), 1);
+    setenv("XDG_DATA_HOME", noApplications.c_str(), 1);
     HostResetDeviceRoot();
 }
 

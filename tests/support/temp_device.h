@@ -1,4 +1,5 @@
-// A fresh device folder for one test, removed afterwards; TARVEL_DEVICE points at it meanwhile.
+// A fresh device folder for one test, removed afterwards; TARVEL_DEVICE points at it meanwhile, and
+// XDG_DATA_DIRS and XDG_DATA_HOME at a folder without applications.
 #pragma once
 #include <string>
 

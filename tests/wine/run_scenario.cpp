@@ -191,7 +191,8 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
     outcome.outFolder = folder + "/out";
     fs::create_directories(outcome.outFolder);
     fs::create_directories(root);
-    EXPECT_EQ(std::system((Quote(DEVICE_TOOL) + " " + Quote(root) + " > /dev/null 2>&1").c_str()), 0);
+    // The samples, whatever this machine has installed: the scenarios tap them.
+    EXPECT_EQ(std::system((Quote(DEVICE_TOOL) + " " + Quote(root) + " --samples > /dev/null 2>&1").c_str()), 0);
     const std::string bin = build == Build::Host ? BIN : std::getenv("TARVEL_WINDOWS_BIN_DIR");
     std::string programs = root + "/" + PROGRAM_FOLDER;
     if (build == Build::Wine) {

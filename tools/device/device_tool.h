@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include <vector>
+
 #include "platform/host/internal/bounded_read.h"
+#include "platform/host/internal/start_menu.h"
 
 // What the tool reads whole: a language file, its folder record, a shortcut it compares. A larger
 // file, or one that is not a regular file, is as missing.
@@ -38,6 +41,10 @@ int MoveNoReplace(const std::string& from, const std::string& to);
 int SyncFolder(const std::string& folder);
 // Writes a new file; an existing one (whoever made it) is never touched. True when written.
 bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content, bool executable, LayoutCounts* counts);
+// A name in a record's tab-separated field: bytes below 0x20 and "%" as "%" and two hex digits.
+std::string EscapeField(const std::u16string& name);
+bool UnescapeField(const std::string& field, std::u16string* name);
+std::vector<std::string> SplitFields(const std::string& line);
 // The device's shortcut text form of a target and its arguments (already quoted), as UTF-8; empty
 // when a shortcut cannot hold them.
 std::string ShortcutText(const std::string& target, const std::string& arguments);
@@ -83,13 +90,30 @@ int DefaultCategory(const std::string& folder);
 // The launcher scans the folder again at its next opening.
 void DropCategoryCache(int category);
 
-// The folders, programs, skins, language files, and on a new device the sample shortcuts. False
-// when the category folders were left between two layouts.
-bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts);
+// The folders, programs, skins and language files; on a new device the Settings shortcut, and the
+// sample shortcuts when `samples` (else the host's applications come in). False when the category
+// folders were left between two layouts. *firstLayout: the device had never been laid out.
+bool LayOutDevice(const std::string& toolFolder, bool samples, CategoryTitles* titles, bool* firstLayout,
+                  LayoutCounts* counts);
+// The titles the folders were last laid out under; false when the device was never laid out, or a
+// folder journal says that a run was stopped while it moved them.
+bool ReadLaidOutTitles(CategoryTitles* titles);
+// Drops the cache of every category whose folder, or a shortcut in it, changed after its cache
+// was written: a shortcut added, removed or edited by hand shows at the next start.
+void DropStaleCaches(const CategoryTitles& titles);
+
 struct DesktopApp;
 // The shortcut text the import writes for an application: its desktop-file ID as the target
 // "application://ID" (FormatDesktopEntryShortcut of platform/common/shortcut.h); empty when a shortcut cannot
 // name the ID.
 std::string ImportShortcutText(const DesktopApp& app);
-// A shortcut for every application of the host's desktop entries, under the titles.
-void ImportDesktopApps(const CategoryTitles& titles, LayoutCounts* counts);
+// A file name (without ".lnk") from an application's name, or its id when the name gives none.
+std::u16string ShortcutFileName(const std::string& name, const std::string& fallback);
+// The host's applications that become shortcuts: those shown in menus, but for our own.
+std::vector<DesktopApp> ImportableDesktopApps();
+// Whether the device has the imported record (desktop_sync.cpp).
+bool DeviceFollowsDesktop();
+// Brings the imported shortcuts to these applications under the titles, writing the record (made
+// when there is none); drops the caches of the categories it changed and tells a running
+// launcher. False when the record could not be written.
+bool SyncDesktopApps(const CategoryTitles& titles, const std::vector<DesktopApp>& apps, LayoutCounts* counts);

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "device_tool.h"
 #include "platform/common/shortcut.h"
@@ -129,4 +131,45 @@ std::string ShortcutText(const std::string& target, const std::string& arguments
     parts.arguments = HostFromUtf8(arguments.c_str());
     std::u16string text;
     return FormatShortcut(parts, &text) ? HostToUtf8(text.c_str()) : std::string();
+}
+
+std::string EscapeField(const std::u16string& name) {
+    std::string bytes = HostToUtf8(name.c_str(), name.size()), out;
+    for (unsigned char c : bytes) {
+        if (c < 0x20 || c == '%') {
+            char code[4];
+            snprintf(code, sizeof code, "%%%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool UnescapeField(const std::string& field, std::u16string* name) {
+    std::string bytes;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            bytes += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size() || !isxdigit(static_cast<unsigned char>(field[i + 1])) ||
+            !isxdigit(static_cast<unsigned char>(field[i + 2])))
+            return false;
+        long value = strtol(field.substr(i + 1, 2).c_str(), nullptr, 16);
+        bytes += static_cast<char>(value);
+        i += 2;
+    }
+    *name = HostFromUtf8(bytes.c_str(), bytes.size());
+    return true;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
 }

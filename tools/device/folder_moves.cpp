@@ -76,54 +76,13 @@ bool IsFile(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string Escape(const std::u16string& name) {
-    std::string bytes = HostToUtf8(name.c_str(), name.size()), out;
-    for (unsigned char c : bytes) {
-        if (c < 0x20 || c == '%') {
-            char code[4];
-            snprintf(code, sizeof code, "%%%02X", c);
-            out += code;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-bool Unescape(const std::string& field, std::u16string* name) {
-    std::string bytes;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            bytes += field[i];
-            continue;
-        }
-        if (i + 2 >= field.size() || !isxdigit(static_cast<unsigned char>(field[i + 1])) ||
-            !isxdigit(static_cast<unsigned char>(field[i + 2])))
-            return false;
-        long value = strtol(field.substr(i + 1, 2).c_str(), nullptr, 16);
-        bytes += static_cast<char>(value);
-        i += 2;
-    }
-    *name = HostFromUtf8(bytes.c_str(), bytes.size());
-    return true;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
 std::string JournalText(const FolderJournal& journal) {
     std::string text = std::string(JOURNAL_HEADER) + "\n";
     text += std::string("phase\t") + (journal.bringing ? "bring" : "aside") + "\n";
     for (int i = 0; i < CATEGORY_COUNT; ++i) {
         const FolderMove& move = journal.move[i];
-        text += "category\t" + std::to_string(i) + "\t" + Escape(move.from) + "\t" + Escape(move.aside) + "\t" +
-                Escape(move.to) + "\n";
+        text += "category\t" + std::to_string(i) + "\t" + EscapeField(move.from) + "\t" + EscapeField(move.aside) + "\t" +
+                EscapeField(move.to) + "\n";
     }
     return text + "end\n";
 }
@@ -142,10 +101,10 @@ bool ParseJournal(const std::string& text, FolderJournal* journal) {
     }
     for (int i = 0; i < CATEGORY_COUNT; ++i) {
         if (!std::getline(lines, line)) return false;
-        std::vector<std::string> fields = Fields(line);
+        std::vector<std::string> fields = SplitFields(line);
         FolderMove& move = journal->move[i];
         if (fields.size() != 5 || fields[0] != "category" || fields[1] != std::to_string(i) ||
-            !Unescape(fields[2], &move.from) || !Unescape(fields[3], &move.aside) || !Unescape(fields[4], &move.to) ||
+            !UnescapeField(fields[2], &move.from) || !UnescapeField(fields[3], &move.aside) || !UnescapeField(fields[4], &move.to) ||
             move.from.empty() || move.to.empty())
             return false;
     }

@@ -185,6 +185,48 @@ int DefaultCategory(const std::string& folder) {
     return 2;
 }
 
+bool ReadLaidOutTitles(CategoryTitles* titles) {
+    struct stat info;
+    if (lstat(HostPath(FOLDER_JOURNAL).c_str(), &info) == 0) return false;
+    return ReadRecord(titles);
+}
+
+namespace {
+
+bool Later(const timespec& a, const timespec& b) { return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec; }
+
+// The newest change of a folder: its own (a shortcut added, removed or renamed) or one of its
+// shortcuts' (edited in place).
+bool NewestChange(const std::string& folder, timespec* newest) {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) return false;
+    *newest = info.st_mtim;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return true;
+    while (dirent* entry = readdir(dir)) {
+        size_t length = strlen(entry->d_name);
+        if (length < 4 || strcasecmp(entry->d_name + length - 4, ".lnk") != 0) continue;
+        if (lstat((folder + "/" + entry->d_name).c_str(), &info) == 0 && Later(info.st_mtim, *newest))
+            *newest = info.st_mtim;
+    }
+    closedir(dir);
+    return true;
+}
+
+}  // namespace
+
+void DropStaleCaches(const CategoryTitles& titles) {
+    for (int category = 0; category < CATEGORY_COUNT; ++category) {
+        struct stat cache;
+        if (lstat(HostPath(std::u16string(PROGRAM_FOLDER) + u"\\" + CACHE_FILES[category]).c_str(), &cache) != 0)
+            continue;
+        timespec newest;
+        // A folder that is gone changed too.
+        if (!NewestChange(HostPath(CategoryFolder(titles, category)), &newest) || Later(newest, cache.st_mtim))
+            DropCategoryCache(category);
+    }
+}
+
 void DropCategoryCache(int category) {
     std::string cache = HostPath(std::u16string(PROGRAM_FOLDER) + u"\\" + CACHE_FILES[category]);
     if (unlink(cache.c_str()) != 0 && errno != ENOENT)

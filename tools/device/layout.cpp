@@ -38,6 +38,8 @@ const char* const PHONE_SCRIPT =
     "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
     "printf 'cprog %s\\n' \"$*\" >> \"$here/cprog.log\"\n";
 
+const char SETTINGS_TARGET[] = "\\Program Files\\Tarvel\\Settings.exe";
+
 struct Sample {
     int category;
     const char* name;        // the shortcut's file name without ".lnk"
@@ -64,7 +66,7 @@ const Sample SAMPLES[] = {
     {3, "Internet Sharing", "\\Program Files\\Samples\\sharing.sh", ""},
     {3, "Web Browser", "\\Program Files\\Samples\\browser.sh", "https://example.org/"},
     {3, "Wi-Fi", "\\Program Files\\Samples\\wifi.sh", ""},
-    {4, "Settings", "\\Program Files\\Tarvel\\Settings.exe", ""},
+    {4, "Settings", SETTINGS_TARGET, ""},
     {4, "File Explorer", "\\Program Files\\Samples\\explorer.sh", ""},
     {4, "Phone", "\\Windows\\cprog.exe", ""},
     {4, "Task Manager", "\\Program Files\\Samples\\tasks-manager.sh", ""},
@@ -166,7 +168,8 @@ void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
 
 }  // namespace
 
-bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutCounts* counts) {
+bool LayOutDevice(const std::string& toolFolder, bool samples, CategoryTitles* titles, bool* firstLayout,
+                  LayoutCounts* counts) {
     DeviceFolder(PROGRAM_FOLDER, counts);
     DeviceFolder(SAMPLES_FOLDER, counts);
     for (const InstalledLink& link : INSTALLED_LINKS) {
@@ -188,11 +191,11 @@ bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
     LoadAppOptions(&options, languagePath);
     HostEndRegistryBatch();
     *titles = LanguageTitles();
-    bool firstLayout = false;
-    bool foldersPlaced = BringFoldersTo(titles, &firstLayout, counts);
+    *firstLayout = false;
+    bool foldersPlaced = BringFoldersTo(titles, firstLayout, counts);
     // A new device's index strip leads to each letter's first row; a device laid out before keeps
     // what its user has (absent is off).
-    if (firstLayout) {
+    if (*firstLayout) {
         WCHAR value[32];
         ReadRegistryString(value, 32, APP_SETTINGS_KEY, u"IndexLetters", nullptr);
         if (value[0] == 0) WriteRegistryString(APP_SETTINGS_KEY, u"1", u"IndexLetters");
@@ -205,9 +208,11 @@ bool LayOutDevice(const std::string& toolFolder, CategoryTitles* titles, LayoutC
         if (target.rfind("\\Program Files\\Samples\\", 0) == 0)
             WriteNewDeviceFile(Wide(target), SAMPLE_SCRIPT, true, counts);
     }
-    // The sample shortcuts only once: one the user deleted stays deleted.
-    if (!foldersPlaced || !firstLayout) return foldersPlaced;
+    // The sample shortcuts only once: one the user deleted stays deleted. Without them only our
+    // own Settings, which starts on every host.
+    if (!foldersPlaced || !*firstLayout) return foldersPlaced;
     for (const Sample& sample : SAMPLES) {
+        if (!samples && strcmp(sample.target, SETTINGS_TARGET) != 0) continue;
         std::u16string shortcut = CategoryFolder(*titles, sample.category) + u"\\" + Wide(sample.name) + u".lnk";
         if (WriteNewDeviceFile(shortcut, ShortcutText(sample.target, sample.arguments), false, counts))
             DropCategoryCache(sample.category);

@@ -1,5 +1,6 @@
-// tarvel-device DIR [--import-desktop]: lays out the device folder DIR, creating what is missing
-// and never overwriting a user's files.
+// tarvel-device DIR [--samples] [--import-desktop] [--follow-desktop]: lays out the device folder
+// DIR, creating what is missing and never overwriting a user's files, and brings the shortcuts of
+// the host's applications up to date.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,20 +10,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "device_lock.h"
 #include "device_tool.h"
+#include "platform/host/desktop/desktop_apps.h"
 #include "platform/host/internal/device.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: tarvel-device DIR [--import-desktop]\n"
+    "usage: tarvel-device DIR [--samples] [--import-desktop | --follow-desktop]\n"
     "       tarvel-device --help | --version\n"
     "  Lays out a device in DIR: the Start menu's five category folders, links to the installed\n"
-    "  programs in \\Program Files\\Tarvel, skins, language files and sample shortcuts. Only what\n"
-    "  is missing is created; a user's files are never overwritten.\n"
-    "  --import-desktop  also adds a shortcut for every application of this machine.\n"
+    "  programs in \\Program Files\\Tarvel, skins and language files. Only what is missing is\n"
+    "  created; a user's files are never overwritten. A new device gets a shortcut for every\n"
+    "  application of this machine's desktop entries, and each run brings them up to date\n"
+    "  (added, renamed, removed with their application); a shortcut the user made or changed\n"
+    "  is never touched. A machine without desktop entries gets sample shortcuts instead.\n"
+    "  --samples         a new device gets the sample shortcuts, and no applications.\n"
+    "  --import-desktop  brings the applications' shortcuts up to date now, and from then on at\n"
+    "                    every run (for a device laid out with --samples or by an older tool).\n"
+    "  --follow-desktop  only that, when the device follows the desktop; gives up at once (exit\n"
+    "                    75) while another tarvel-device works on the device. The launcher runs\n"
+    "                    it when the applications change.\n"
     "  TARVEL_ASSETS     the folder of the skins and language files to add (default: found\n"
     "                    beside this tool).\n"
     "  TARVEL_DEVICE_LOCK_WAIT_MS  how long to wait for another tarvel-device working on the same\n"
@@ -66,11 +77,15 @@ int LockWaitMs() {
 
 int main(int argc, char** argv) {
     std::string folder;
-    bool importDesktop = false;
+    bool importDesktop = false, followDesktop = false, samples = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--import-desktop") {
             importDesktop = true;
+        } else if (argument == "--follow-desktop") {
+            followDesktop = true;
+        } else if (argument == "--samples") {
+            samples = true;
         } else if (argument == "-h" || argument == "--help") {
             fputs(USAGE, stdout);
             return 0;
@@ -87,7 +102,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (folder.empty()) return Usage();
+    if (folder.empty() || (importDesktop && followDesktop)) return Usage();
 
     int lockWaitMs = LockWaitMs();
     if (lockWaitMs < 0) {
@@ -113,7 +128,8 @@ int main(int argc, char** argv) {
     }
     // One tool at a time on a device, for the whole run: another waits, and never works beside it.
     DeviceLock lock;
-    if (int error = LockDevice(lockWaitMs, &lock); error != 0) {
+    if (int error = LockDevice(followDesktop ? 0 : lockWaitMs, &lock); error != 0) {
+        if (followDesktop && error == EWOULDBLOCK) return DEVICE_TOOL_BUSY;
         std::string lockPath;
         HostMapDevicePath(DEVICE_LOCK_FILE, &lockPath);
         if (error == EWOULDBLOCK)
@@ -126,8 +142,25 @@ int main(int argc, char** argv) {
 
     LayoutCounts counts;
     CategoryTitles titles;
-    bool foldersPlaced = LayOutDevice(ToolFolder(), &titles, &counts);
-    if (importDesktop && foldersPlaced) ImportDesktopApps(titles, &counts);
+    if (followDesktop) {
+        // The folders as they are: moving them is the work of a full run.
+        if (DeviceFollowsDesktop() && ReadLaidOutTitles(&titles))
+            SyncDesktopApps(titles, ImportableDesktopApps(), &counts);
+        return counts.failed > 0 ? 1 : 0;
+    }
+    // A new device holds the user's applications; the samples are for one asked for, or a
+    // machine without applications.
+    bool follows = DeviceFollowsDesktop() || importDesktop;
+    std::vector<DesktopApp> apps;
+    bool firstLayout = false;
+    if (!follows && !samples && !ReadLaidOutTitles(&titles)) apps = ImportableDesktopApps();
+    bool foldersPlaced = LayOutDevice(ToolFolder(), samples || (!follows && apps.empty()), &titles, &firstLayout,
+                                      &counts);
+    if (foldersPlaced) {
+        follows = follows || (firstLayout && !samples);
+        if (follows) SyncDesktopApps(titles, apps.empty() ? ImportableDesktopApps() : apps, &counts);
+        DropStaleCaches(titles);
+    }
     printf("tarvel-device: %s: %d created, %d updated, %d kept%s\n", root.c_str(), counts.created, counts.updated,
            counts.kept, counts.failed > 0 ? " (with errors)" : "");
     return counts.failed > 0 ? 1 : 0;

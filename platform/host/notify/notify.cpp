@@ -17,9 +17,11 @@
 #include "platform/host/api/user.h"
 #include "platform/common/snapi.h"
 #include "platform/common/text.h"
+#include "platform/host/internal/desktop_follow.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
 #include "platform/host/internal/loop.h"
+#include "platform/host/internal/start_menu.h"
 #include "platform/host/internal/state.h"
 
 namespace {
@@ -207,6 +209,12 @@ void StopWatching() {
 
 bool IsRoot(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
 
+bool CompareNoCase(LPCWSTR a, const char16_t* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b)
+        if (towupper(*a) != towupper(*b)) return false;
+    return *a == 0 && *b == 0;
+}
+
 std::u16string Text(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
 
 }  // namespace
@@ -218,6 +226,10 @@ HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND 
     if (!IsRoot(root) || window == nullptr || notify == nullptr) return E_INVALIDARG;
     // The host's status values are in the hive before the first of them is watched.
     HostStartStateSources();
+    // Who watches the Start menu's changes wants the host's applications followed into it.
+    if (root == HKEY_LOCAL_MACHINE && subKey != nullptr && valueName != nullptr &&
+        CompareNoCase(subKey, START_MENU_CHANGES_KEY) && CompareNoCase(valueName, START_MENU_CHANGES_VALUE))
+        HostFollowDesktopApps();
     Registration r{root, Text(subKey), Text(valueName), window, message, userData};
     if (condition != nullptr) {
         r.hasCondition = true;
