@@ -180,7 +180,7 @@ protected:
     // openbox, once it manages the screen.
     void StartOpenbox() {
         manager = std::make_unique<StartedProgram>(std::vector<std::string>{"/usr/bin/openbox"},
-                                                   x.Environment(EnvironmentWith({})), "", here + "openbox.err");
+                                                   x.Environment(MachineEnvironment({})), "", here + "openbox.err");
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
              !Managed() && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -306,7 +306,7 @@ TEST_F(DesktopX11Test, TheFirstClickOnAnInactiveWindowStartsTheRow) {
     std::string window = WindowOf({"--class", "org.tarvel.Tarvel"});
     ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
     ASSERT_GT(Drawn(window, headless).right, 0) << ReadHostFile(here + "shown.err");
-    StartedProgram other({"/usr/bin/xmessage", "-geometry", "+0+0", "another program"}, x.Environment(EnvironmentWith({})), "",
+    StartedProgram other({"/usr/bin/xmessage", "-geometry", "+0+0", "another program"}, x.Environment(MachineEnvironment({})), "",
                          here + "xmessage.err");
     std::string otherWindow = WindowOf({"--name", "xmessage"});
     ASSERT_FALSE(otherWindow.empty()) << ReadHostFile(here + "xmessage.err");
