@@ -70,7 +70,7 @@ if(TARGET tarvel-skin)
   set(icon_folder ${CMAKE_BINARY_DIR}/share/icons)
   configure_file(${TARVEL_ROOT}/assets/icon/tarvel.icon ${icon_folder}/tarvel.icon COPYONLY)
   foreach(size 16 22 24 32 48 64 128 256)
-    file(WRITE ${icon_folder}/${size}.skin "canvas ${size} ${size}\nunits 64 64\ninclude tarvel.icon\n")
+    file(WRITE ${icon_folder}/${size}.skin "canvas ${size} ${size} transparent\nunits 64 64\ninclude tarvel.icon\n")
     set(picture ${icon_folder}/${size}x${size}/tarvel.png)
     add_custom_command(OUTPUT ${picture}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}/${size}x${size}
