@@ -275,6 +275,8 @@ TEST_F(InstallTest, DesktopFilesPassTheirValidators) {
         ASSERT_NE(std::string::npos, exec);
         std::string command = text.substr(exec + 6, text.find_first_of(" \n", exec + 6) - exec - 6);
         EXPECT_TRUE(fs::exists(Prefixed("bin/" + command))) << command;
+        // The class of the program's windows is the entry's ID, so a task bar ties the two.
+        EXPECT_NE(std::string::npos, text.find("\nStartupWMClass=" + fs::path(entry).stem().string() + "\n")) << text;
         Output run = RunCommand({HostTool("desktop-file-validate"), entry}, {}, home);
         EXPECT_EQ(0, run.code) << run.out << run.err;
     }
