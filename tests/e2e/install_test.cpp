@@ -325,11 +325,11 @@ struct HardeningException {
     const char* option;  // the check hardening-check skips
     const char* reason;
 };
+// Each is a case hardening-check cannot tell apart from a missing flag.
 const HardeningException HARDENING_EXCEPTIONS[] = {
-    // Its functions hold no array on the stack: no guard is due, and hardening-check cannot tell.
-    {"usr/lib/tarvel/HTCAPI.dll", "--nostackprotector", "no function of it has a local array"},
-    // Its libc calls have sizes known when it is compiled, which the fortified headers check then.
-    {"usr/lib/tarvel/HTCSensorSDK.dll", "--nofortify", "every read and copy has a size known at compile time"},
+    {"usr/lib/tarvel/HTCAPI.dll", "--nostackprotector", "no function of it has a local array, so no guard is due"},
+    {"usr/lib/tarvel/HTCSensorSDK.dll", "--nofortify",
+     "each of its fortifiable calls has a size known at compile time, checked there"},
 };
 
 // dpkg-buildpackage on debian/, as a packager builds it: Debian's flags and hardening, the
@@ -408,11 +408,15 @@ TEST_F(InstallTest, TheSourcePackageBuildsADebThatLintianAndHardeningCheckPass) 
         ++elves;
         std::string relative = fs::relative(entry.path(), unpacked).string();
         std::vector<std::string> argv{HostTool("hardening-check"), "--nocfprotection"};
-        for (const HardeningException& exception : HARDENING_EXCEPTIONS)
-            if (relative == exception.file) argv.push_back(exception.option);
+        std::string excepted;
+        for (const HardeningException& exception : HARDENING_EXCEPTIONS) {
+            if (relative != exception.file) continue;
+            argv.push_back(exception.option);
+            excepted = std::string(exception.option) + ": " + exception.reason;
+        }
         argv.push_back(entry.path().string());
         Output hardened = RunCommand(argv, {}, home);
-        EXPECT_EQ(0, hardened.code) << hardened.out << hardened.err;
+        EXPECT_EQ(0, hardened.code) << hardened.out << hardened.err << excepted;
     }
     EXPECT_EQ(7, elves);  // the two programs, the two device libraries, the three tools
 }
