@@ -36,8 +36,15 @@ if(NOT WIN32)
 endif()
 
 # The C++ runtime: shared by default, so that the system's updates of libstdc++ reach the
-# programs; linked in on request, which saves loading and relocating it at each start.
-option(TARVEL_STATIC_RUNTIME "Link libstdc++ and libgcc into the programs and device libraries" OFF)
+# programs; linked in on request, which saves loading and relocating it at each start. The
+# sanitizer builds keep it linked in: with the shared one, clang's AddressSanitizer build of the
+# launcher shows nothing right under weston (the Wayland display test), which the gcc builds do.
+set(static_runtime_default OFF)
+if(TARVEL_SANITIZE OR TARVEL_FUZZ)
+  set(static_runtime_default ON)
+endif()
+option(TARVEL_STATIC_RUNTIME "Link libstdc++ and libgcc into the programs and device libraries"
+       ${static_runtime_default})
 function(tarvel_runtime target)
   if(TARVEL_STATIC_RUNTIME AND NOT WIN32)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
