@@ -58,6 +58,8 @@ In() { local root=$1; shift; chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/
 Step() { echo "== $*"; }
 
 mirror=$(Mirror)
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
 if [ ! -e "$base/.made" ]; then
   Step "debootstrap --variant=minbase bookworm from $mirror"
   rm -rf "$base"
@@ -93,7 +95,7 @@ for folder in one two; do
   tar --exclude=./build --exclude=./out --exclude=./.git --exclude='./obj-*' -cf - . |
     tar -C "$builder/home/packager/$folder/tarvel" -xf -
   chroot "$builder" chown -R packager: "/home/packager/$folder"
-  In "$builder" su packager -c "cd ~/$folder/tarvel && DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -us -uc -b" \
+  In "$builder" su packager -c "cd ~/$folder/tarvel && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" \
     > "$top/build-$folder.log" 2>&1 || { tail -40 "$top/build-$folder.log"; exit 1; }
   if grep -n "warning:" "$top/build-$folder.log"; then echo "the build warned" >&2; exit 1; fi
 done
