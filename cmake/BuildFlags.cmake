@@ -5,6 +5,13 @@ include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# gcc 12 at -O3 reports an overlap of exabytes at a negative offset in libstdc++'s own inlined
+# basic_string insert and replace, which every `literal + string&&` reaches (gcc bugs 105329 and
+# 105651): a false positive of that compiler alone, in code we do not write.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 # A warning fails the build only where we asked for it (tools/test.sh does): a newer compiler's
 # new warning must not break a distribution's or a user's build.
 option(TARVEL_WERROR "Treat warnings as errors" OFF)
