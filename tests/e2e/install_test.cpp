@@ -418,7 +418,7 @@ TEST_F(InstallTest, TheSourcePackageBuildsADebThatLintianAndHardeningCheckPass) 
         Output hardened = RunCommand(argv, {}, home);
         EXPECT_EQ(0, hardened.code) << hardened.out << hardened.err << excepted;
     }
-    EXPECT_EQ(7, elves);  // the two programs, the two device libraries, the three tools
+    EXPECT_EQ(9, elves);  // the programs, the device libraries, the two commands and the three tools
 }
 
 }  // namespace
