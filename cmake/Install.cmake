@@ -1,4 +1,5 @@
-# The version every command and program reports, the installation and the Debian package.
+# The version every command and program reports (cmake/Version.cmake) and the installation, which
+# the Debian package (debian/) installs through the same rules.
 #
 # Layout (GNUInstallDirs, relocatable: nothing finds its files by a prefix compiled in):
 #   bin/tarvel, bin/tarvel-settings   start a program on the user's device as its home
@@ -70,7 +71,7 @@ if(TARGET tarvel-skin)
   set(icon_folder ${CMAKE_BINARY_DIR}/share/icons)
   configure_file(${TARVEL_ROOT}/assets/icon/tarvel.icon ${icon_folder}/tarvel.icon COPYONLY)
   foreach(size 16 22 24 32 48 64 128 256)
-    file(WRITE ${icon_folder}/${size}.skin "canvas ${size} ${size}\nunits 64 64\ninclude tarvel.icon\n")
+    file(WRITE ${icon_folder}/${size}.skin "canvas ${size} ${size} transparent\nunits 64 64\ninclude tarvel.icon\n")
     set(picture ${icon_folder}/${size}x${size}/tarvel.png)
     add_custom_command(OUTPUT ${picture}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}/${size}x${size}
@@ -81,7 +82,7 @@ if(TARGET tarvel-skin)
   endforeach()
 endif()
 
-# Man pages and the package's changelog, compressed as Debian wants them (no time stamp).
+# Man pages, compressed as Debian wants them (no time stamp).
 set(compressed)
 function(tarvel_compressed source output)
   configure_file(${source} ${output} @ONLY)
@@ -96,38 +97,11 @@ foreach(page ${pages})
   tarvel_compressed(${TARVEL_ROOT}/assets/man/${page}.1 ${CMAKE_BINARY_DIR}/share/man/${page}.1)
   install(FILES ${CMAKE_BINARY_DIR}/share/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-tarvel_compressed(${TARVEL_ROOT}/assets/debian/changelog.in ${CMAKE_BINARY_DIR}/share/doc/changelog)
-install(FILES ${CMAKE_BINARY_DIR}/share/doc/changelog.gz ${TARVEL_ROOT}/assets/debian/copyright
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvel)
+install(FILES ${TARVEL_ROOT}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvel)
 add_custom_target(install_files ALL DEPENDS ${icon_outputs} ${compressed})
 
-# The installation's end-to-end test installs and packages this build.
+# The installation's end-to-end test installs this build and builds the Debian package.
 if(TARGET e2e_tests)
-  target_compile_definitions(e2e_tests PRIVATE TARVEL_CMAKE="${CMAKE_COMMAND}" TARVEL_CPACK="${CMAKE_CPACK_COMMAND}"
-                             ${version_definition})
+  target_compile_definitions(e2e_tests PRIVATE TARVEL_CMAKE="${CMAKE_COMMAND}" ${version_definition})
   add_dependencies(e2e_tests install_files tarvel-device tarvel-reg)
 endif()
-
-# cpack -G DEB: Depends from the linked libraries, plus what the host opens with dlopen (SDL2,
-# libdbus) and the fonts it draws with.
-set(CPACK_PACKAGE_NAME tarvel)
-set(CPACK_PACKAGE_VENDOR "The Tarvel authors")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finger-friendly program launcher")
-set(CPACK_PACKAGE_CONTACT "The Tarvel authors <authors@tarvel.org>")
-set(CPACK_RESOURCE_FILE_LICENSE ${TARVEL_ROOT}/LICENSE)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION x11)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libdbus-1-3, fonts-wine")
-# A font for each script a name can hold (the run list of tools/install-deps.sh): small packages,
-# not the large CJK families.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "xdg-utils, fonts-dejavu-core, fonts-lohit-deva, fonts-lohit-beng-bengali, fonts-lohit-taml, fonts-tlwg-loma-ttf, fonts-wqy-microhei, fonts-symbola")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Tarvel shows the programs of five categories as lists of large rows,\nscrolled by dragging and flicking, by the keys, a navigation wheel or by\ntilting. It comes with its settings program, a tool that lays out each\nuser's device folder and a tool for the device's registry.")
-include(CPack)

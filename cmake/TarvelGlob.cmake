@@ -32,8 +32,7 @@ function(tarvel_program name library main_file)
     target_link_options(${name} PRIVATE
                         "LINKER:--dynamic-list=${TARVEL_ROOT}/cmake/device_library_exports.list")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${TARVEL_ROOT}/cmake/device_library_exports.list)
-    # The C++ runtime linked in: loading and relocating its shared library is a tenth of a start.
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    tarvel_runtime(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${library} tarvel_shared tarvel_platform)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX .exe

@@ -22,7 +22,7 @@ test_packages=(
   xvfb xauth xdotool openbox x11-utils
   weston libweston-10-dev x11-apps
   dbus-daemon
-  file desktop-file-utils appstream lintian
+  file desktop-file-utils appstream lintian debhelper devscripts x11-utils
   wine wine64
   clang libclang-rt-14-dev llvm
 )

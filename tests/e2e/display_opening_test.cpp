@@ -163,7 +163,11 @@ TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {
         EXPECT_EQ(again.WaitForExit(), 1);
         EXPECT_NE(ReadHostFile(errors).find("no display"), std::string::npos) << ReadHostFile(errors);
     };
-    refused(On({"DISPLAY=:4093"}), "never there");
+    // A number no server answers at: one whose server has ended, held while the object lives.
+    XServer never(240, 320);
+    ASSERT_FALSE(never.display().empty());
+    never.End(false);
+    refused(On({"DISPLAY=" + never.display()}), "never there");
 
     // A display that gave the last start its size and has gone since: the window is made before
     // the display is found missing, and is refused then.

@@ -1,6 +1,6 @@
 // The installation as a user meets it: `cmake --install` into a staging folder (DESTDIR), the
 // installed commands run on fresh data homes, the desktop files checked by their validators, and
-// the Debian package that cpack makes.
+// the Debian package that dpkg-buildpackage makes from debian/.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -274,15 +275,33 @@ TEST_F(InstallTest, DesktopFilesPassTheirValidators) {
         ASSERT_NE(std::string::npos, exec);
         std::string command = text.substr(exec + 6, text.find_first_of(" \n", exec + 6) - exec - 6);
         EXPECT_TRUE(fs::exists(Prefixed("bin/" + command))) << command;
+        // The class of the program's windows is the entry's ID, so a task bar ties the two.
+        EXPECT_NE(std::string::npos, text.find("\nStartupWMClass=" + fs::path(entry).stem().string() + "\n")) << text;
         Output run = RunCommand({HostTool("desktop-file-validate"), entry}, {}, home);
         EXPECT_EQ(0, run.code) << run.out << run.err;
     }
-    for (const char* size : {"16x16", "32x32", "48x48", "256x256"}) {
+    for (const char* size : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
         Picture icon = ReadPicture(Prefixed(std::string("share/icons/hicolor/") + size + "/apps/tarvel.png"));
-        EXPECT_EQ(std::atoi(size), icon.width) << size;
+        int side = std::atoi(size);
+        EXPECT_EQ(side, icon.width) << size;
+        // The rounded plate on nothing: a panel's colour shows at the corners, the middle is opaque.
+        for (auto [x, y] : {std::pair{0, 0}, {side - 1, 0}, {0, side - 1}, {side - 1, side - 1}})
+            EXPECT_EQ(0, icon.AlphaAt(x, y)) << size << " at " << x << "," << y;
+        EXPECT_EQ(255, icon.AlphaAt(side / 2, side / 2)) << size;
     }
     for (const char* page : {"tarvel", "tarvel-settings", "tarvel-device", "tarvel-reg"})
         EXPECT_TRUE(fs::exists(Prefixed(std::string("share/man/man1/") + page + ".1.gz"))) << page;
+    // The release is the changelog's top entry, on its day.
+    std::string metainfo = ReadHostFile(Prefixed("share/metainfo/org.tarvel.Tarvel.metainfo.xml"));
+    std::string changed = RunCommand({HostTool("dpkg-parsechangelog"), "-l", std::string(TARVEL_SOURCE_DIR) + "/debian/changelog",
+                                      "-S", "Timestamp"},
+                                     {}, home).out;
+    time_t stamp = std::atoll(changed.c_str());
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&stamp));
+    EXPECT_NE(std::string::npos,
+              metainfo.find(std::string("<release version=\"") + TARVEL_VERSION + "\" date=\"" + day + "\"/>"))
+        << day << "\n" << metainfo;
     std::string appstream = HostTool("appstreamcli");
     if (appstream.empty()) GTEST_SKIP() << "appstreamcli is not installed";
     Output run = RunCommand({appstream, "validate", "--no-net", Prefixed("share/metainfo/org.tarvel.Tarvel.metainfo.xml")},
@@ -290,20 +309,61 @@ TEST_F(InstallTest, DesktopFilesPassTheirValidators) {
     EXPECT_EQ(0, run.code) << run.out << run.err;
 }
 
-TEST_F(InstallTest, TheDebianPackageDependsOnWhatRunsAndHoldsTheInstallation) {
-    std::string dpkgDeb = HostTool("dpkg-deb");
-    std::string out = home + "/package";
-    Output made = RunCommand({TARVEL_CPACK, "-G", "DEB", "-B", out, "--config", BUILD_DIR + "/CPackConfig.cmake"}, {},
-                             home, 240);
-    ASSERT_EQ(0, made.code) << made.out << made.err;
+// A copy of the source tree without its build folders, for a build that writes beside its source.
+void CopySource(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        std::string name = entry.path().filename().string();
+        if (name == "build" || name == "out" || name == ".git" || name.rfind("obj-", 0) == 0) continue;
+        fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+}
+
+// Why a check of hardening-check does not apply to a file, which says what it found instead.
+struct HardeningException {
+    const char* file;
+    const char* option;  // the check hardening-check skips
+    const char* reason;
+};
+// Each is a case hardening-check cannot tell apart from a missing flag.
+const HardeningException HARDENING_EXCEPTIONS[] = {
+    {"usr/lib/tarvel/HTCAPI.dll", "--nostackprotector", "no function of it has a local array, so no guard is due"},
+    {"usr/lib/tarvel/HTCSensorSDK.dll", "--nofortify",
+     "each of its fortifiable calls has a size known at compile time, checked there"},
+};
+
+// dpkg-buildpackage on debian/, as a packager builds it: Debian's flags and hardening, the
+// programs on the shared C++ runtime, lintian clean at its most pedantic.
+TEST_F(InstallTest, TheSourcePackageBuildsADebThatLintianAndHardeningCheckPass) {
+    for (const char* tool : {"dpkg-buildpackage", "dh", "lintian", "hardening-check"})
+        if (HostTool(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    fs::path source = fs::path(home) / "source" / "tarvel";
+    CopySource(TARVEL_SOURCE_DIR, source);
+    Output made = RunCommand({"/bin/sh", "-c", "cd " + source.string() + " && dpkg-buildpackage -us -uc -b"},
+                             {"DEB_BUILD_OPTIONS=parallel=4"}, home, 600);
+    ASSERT_EQ(0, made.code) << made.out.substr(made.out.size() > 4000 ? made.out.size() - 4000 : 0) << made.err;
+    EXPECT_EQ(std::string::npos, (made.out + made.err).find("warning:")) << "the build with Debian's flags warned";
     std::string deb;
-    for (const auto& entry : fs::directory_iterator(out))
-        if (entry.path().extension() == ".deb") deb = entry.path();
+    for (const auto& entry : fs::directory_iterator(source.parent_path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("tarvel_", 0) == 0 && entry.path().extension() == ".deb") deb = entry.path();
+    }
     ASSERT_FALSE(deb.empty());
+
+    // The version the programs print, with the Debian revision; the files dated by the changelog.
+    std::string dpkgDeb = HostTool("dpkg-deb");
+    EXPECT_EQ(0u, RunCommand({dpkgDeb, "-f", deb, "Version"}, {}, home).out.rfind(TARVEL_VERSION "-", 0));
+    std::string changed = RunCommand({HostTool("dpkg-parsechangelog"), "-l", source / "debian/changelog", "-S", "Timestamp"}, {},
+                                     home).out;
+    time_t stamp = std::atoll(changed.c_str());
+    char day[32];
+    std::strftime(day, sizeof day, "%Y-%m-%d %H:%M", std::gmtime(&stamp));
+    Output listed = RunCommand({"/bin/sh", "-c", "TZ=UTC0 " + dpkgDeb + " -c " + deb}, {}, home);
+    EXPECT_NE(std::string::npos, listed.out.find(std::string(day) + " ./usr/bin/tarvel\n")) << day << "\n" << listed.out;
 
     Output depends = RunCommand({dpkgDeb, "-f", deb, "Depends"}, {}, home);
     for (const char* package : {"libsdl2-2.0-0", "libdbus-1-3", "fonts-wine", "libfreetype6", "libfontconfig1",
-                                "libpng16-16", "libglib2.0-0", "libc6"})
+                                "libpng16-16", "libglib2.0-0", "libc6", "libstdc++6"})
         EXPECT_NE(std::string::npos, depends.out.find(package)) << package << " in " << depends.out;
 
     // A font for every script: each font package that running needs is recommended.
@@ -318,20 +378,47 @@ TEST_F(InstallTest, TheDebianPackageDependsOnWhatRunsAndHoldsTheInstallation) {
         EXPECT_NE(std::string::npos, recommends.out.find(package)) << package << " in " << recommends.out;
     }
     EXPECT_GE(fonts, 6);
+    // Nothing the programs do not use: xdg-utils alone tripled a minimal install.
+    EXPECT_EQ(std::string::npos, recommends.out.find("xdg-utils")) << recommends.out;
 
     Output contents = RunCommand({dpkgDeb, "-c", deb}, {}, home);
     for (const char* file : {"./usr/bin/tarvel\n", "./usr/bin/tarvel-settings\n", "./usr/bin/tarvel-device\n",
-                             "./usr/bin/tarvel-reg\n", "./usr/lib/tarvel/Tarvel.exe\n", "./usr/lib/tarvel/Settings.exe\n",
-                             "./usr/lib/tarvel/HTCAPI.dll\n", "./usr/lib/tarvel/HTCSensorSDK.dll\n",
-                             "./usr/share/tarvel/default.png\n", "./usr/share/tarvel/english.lng\n",
-                             "./usr/share/applications/org.tarvel.Tarvel.desktop\n",
-                             "./usr/share/icons/hicolor/48x48/apps/tarvel.png\n",
-                             "./usr/share/man/man1/tarvel.1.gz\n", "./usr/share/doc/tarvel/copyright\n"})
+                             "./usr/bin/tarvel-reg\n", "./usr/bin/tarvel-session\n", "./usr/lib/tarvel/Tarvel.exe\n",
+                             "./usr/lib/tarvel/Settings.exe\n", "./usr/lib/tarvel/HTCAPI.dll\n",
+                             "./usr/lib/tarvel/HTCSensorSDK.dll\n", "./usr/share/tarvel/default.png\n",
+                             "./usr/share/tarvel/english.lng\n", "./usr/share/applications/org.tarvel.Tarvel.desktop\n",
+                             "./usr/share/icons/hicolor/48x48/apps/tarvel.png\n", "./usr/share/man/man1/tarvel.1.gz\n",
+                             "./usr/share/doc/tarvel/copyright\n", "./usr/share/doc/tarvel/changelog.Debian.gz\n"})
         EXPECT_NE(std::string::npos, contents.out.find(file)) << file;
 
-    Output checked = RunCommand({HostTool("lintian"), "--no-tag-display-limit", deb}, {}, home, 240);
+    // No error or warning, and an override only where its file says why.
+    Output checked = RunCommand({HostTool("lintian"), "-i", "-I", "--pedantic", "--tag-display-limit", "0", deb}, {},
+                                home, 300);
     EXPECT_EQ(0, checked.code) << checked.out << checked.err;
-    EXPECT_EQ(std::string::npos, checked.out.find("E: ")) << checked.out;
+    for (const char* severity : {"\nE: ", "\nW: "})
+        EXPECT_EQ(std::string::npos, ("\n" + checked.out).find(severity)) << checked.out;
+
+    // Every ELF file installed: PIE, a protected stack, fortified calls, read-only relocations bound
+    // at start. Debian's own C start files carry no control-flow marks, so no program here can.
+    fs::path unpacked = fs::path(home) / "unpacked";
+    ASSERT_EQ(0, RunCommand({dpkgDeb, "-x", deb, unpacked.string()}, {}, home).code);
+    int elves = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(unpacked)) {
+        if (entry.is_symlink() || !entry.is_regular_file() || !IsElf(entry.path())) continue;
+        ++elves;
+        std::string relative = fs::relative(entry.path(), unpacked).string();
+        std::vector<std::string> argv{HostTool("hardening-check"), "--nocfprotection"};
+        std::string excepted;
+        for (const HardeningException& exception : HARDENING_EXCEPTIONS) {
+            if (relative != exception.file) continue;
+            argv.push_back(exception.option);
+            excepted = std::string(exception.option) + ": " + exception.reason;
+        }
+        argv.push_back(entry.path().string());
+        Output hardened = RunCommand(argv, {}, home);
+        EXPECT_EQ(0, hardened.code) << hardened.out << hardened.err << excepted;
+    }
+    EXPECT_EQ(9, elves);  // the programs, the device libraries, the two commands and the three tools
 }
 
 }  // namespace

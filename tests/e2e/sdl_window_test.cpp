@@ -1,12 +1,17 @@
 // The launcher in an SDL window (SDL's own dummy video driver, so that no display is needed):
 // SDL2 is opened only then, at the first SDL call, and the window shows what a headless run of its
-// screen shows.
+// screen shows. On an X server, the SDL window carries the desktop entry's ID and the icon.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/displays.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
@@ -52,6 +57,49 @@ TEST(SdlWindow, TheLauncherOpensItsWindowAndShowsTheHeadlessPage) {
     std::vector<uint32_t> windowRows = PictureRows(window, BELOW_STATUS);
     EXPECT_FALSE(windowRows.empty());
     EXPECT_EQ(windowRows, PictureRows(headless, BELOW_STATUS));
+}
+
+// What a tool prints on this display; empty when it fails.
+std::string Printed(const std::vector<std::string>& argv, const XServer& x, const std::string& file) {
+    StartedProgram tool(argv, x.Environment(EnvironmentWith({})), file, file + ".err");
+    return tool.WaitForExit(10) == 0 ? ReadHostFile(file) : "";
+}
+
+TEST(SdlWindow, EachProgramsWindowCarriesItsDesktopIdAndIcon) {
+    struct Program {
+        const char* file;
+        const char* id;
+    } programs[] = {{"Tarvel.exe", "org.tarvel.Tarvel"}, {"Settings.exe", "org.tarvel.Settings"}};
+    TempDevice device;
+    ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
+    XServer x(480, 640);
+    ASSERT_FALSE(x.display().empty());
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.file);
+        std::string here = device.parent() + "/" + program.file;
+        std::string script = WriteScript(device, std::string(program.file) + ".txt", "sleep 20000\nquit\n");
+        std::vector<std::string> environment = DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script});
+        for (std::string& entry : environment)
+            if (entry.rfind("TARVEL_VIDEO=", 0) == 0) entry = "TARVEL_VIDEO=sdl";
+        StartedProgram shown({device.Path(std::string("Program Files/Tarvel/") + program.file)},
+                             x.Environment(environment), "", here + ".err");
+        // Mapped with its first frame: looked for until it is.
+        std::string window;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             window.empty() && std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            window = Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", program.id}, x, here + ".search");
+            window = window.substr(0, window.find('\n'));
+        }
+        ASSERT_FALSE(window.empty()) << ReadHostFile(here + ".err");
+        std::string properties = Printed({"/usr/bin/xprop", "-id", window, "WM_CLASS", "_NET_WM_ICON"}, x, here + ".xprop");
+        EXPECT_NE(properties.find(std::string("WM_CLASS(STRING) = \"") + program.id + "\", \"" + program.id + "\""),
+                  std::string::npos)
+            << properties;
+        EXPECT_NE(properties.find("Icon (48 x 48)"), std::string::npos) << properties.substr(0, 400);
+        kill(shown.pid, SIGTERM);
+        shown.WaitForExit(10);
+    }
 }
 
 }  // namespace

@@ -46,6 +46,31 @@ TEST(SkinTool, CommittedSkinsAreWhatTheirDescriptionsMake) {
     fs::remove_all(folder);
 }
 
+// An icon's canvas: only its shapes cover it, an edge is partly covered in the shape's own colour,
+// and a noise or a half-transparent colour over nothing stays where the shapes are.
+TEST(SkinTool, ATransparentCanvasIsCoveredOnlyByItsShapes) {
+    fs::path folder = TempFolder();
+    std::string description = (folder / "icon.skin").string(), made = (folder / "icon.png").string();
+    std::ofstream(description) << "canvas 16 16 transparent\nunits 16 16\nrect 4 4 8.5 8 #2060C0\nrect 0 14 2 2 #FFFFFF80\n"
+                                  "noise 0 0 16 16 0.3 7\n";
+    ToolRun run = RunSkinTool(description, made);
+    ASSERT_EQ(run.code, 0) << run.err;
+    Picture icon;
+    ASSERT_TRUE(ReadPicture(made, &icon));
+    ASSERT_FALSE(icon.alpha.empty()) << "written without alpha";
+    for (auto [x, y] : {std::pair{0, 0}, {15, 0}, {15, 15}, {3, 3}, {13, 8}}) EXPECT_EQ(0, icon.AlphaAt(x, y)) << x << "," << y;
+    EXPECT_EQ(255, icon.AlphaAt(6, 6));
+    EXPECT_EQ(128, icon.AlphaAt(0, 14));
+    // The rectangle's right column is half covered, in its colour rather than darkened towards black.
+    EXPECT_EQ(128, icon.AlphaAt(12, 8));
+    uint32_t edge = icon.At(12, 8), inside = icon.At(8, 8);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((inside >> shift) & 0xFF), static_cast<int>((edge >> shift) & 0xFF), 80)
+            << std::hex << edge << " against " << inside;
+    EXPECT_GT(edge & 0xFF, 0x60u) << std::hex << edge;
+    fs::remove_all(folder);
+}
+
 TEST(SkinTool, BrokenDescriptionIsRefusedWithItsLine) {
     struct Case {
         const char* text;
@@ -59,6 +84,7 @@ TEST(SkinTool, BrokenDescriptionIsRefusedWithItsLine) {
         {"canvas 40 20\ndefine a\nrect 0 0 1 1 #000000\n", "test.skin:2: define a has no end"},
         {"canvas 40 20\ninclude ../secret\n", "test.skin:2: cannot include '../secret'"},
         {"canvas 99999 20\n", "test.skin:1: size out of range"},
+        {"canvas 40 20 clear\n", "test.skin:1: unknown canvas option 'clear'"},
     };
     fs::path folder = TempFolder();
     for (const Case& c : cases) {

@@ -56,6 +56,15 @@ std::vector<Seen> Search(const std::u16string& pattern) {
 }
 
 // The same entries stat'ed afresh, in name order.
+// The pattern of a device folder's shortcuts, appended piece by piece: gcc 12 sees a false
+// overlap in the inlined insert of `literal + string&&`.
+std::u16string ShortcutsOf(const std::string& folder) {
+    std::u16string pattern = u"\\";
+    pattern += HostFromUtf8(folder.c_str());
+    pattern += u"\\*.lnk";
+    return pattern;
+}
+
 std::vector<Seen> Expected(const std::string& folder) {
     std::vector<Seen> expected;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -133,7 +142,7 @@ TEST(DeviceListings, ARepeatedSearchSeesEveryChange) {
         std::string folder = device.Path(name);
         std::string other = device.Path("Other" + std::to_string(i));
         Populate(folder, other, "content");
-        std::u16string pattern = u"\\" + HostFromUtf8(name.c_str()) + u"\\*.lnk";
+        std::u16string pattern = ShortcutsOf(name);
         for (int listing = 0; listing < 3; ++listing) EXPECT_EQ(Expected(folder), Search(pattern));
         EXPECT_GT(KeptEntries(folder), 0u);  // so the change is seen past what was kept
         cases[i].make(folder, other);
@@ -144,7 +153,7 @@ TEST(DeviceListings, ARepeatedSearchSeesEveryChange) {
     for (int i = 0; i < 20; ++i) {
         std::string name = "More" + std::to_string(i);
         device.WriteFile(name + "/x.lnk", "x");
-        for (int listing = 0; listing < 2; ++listing) Search(u"\\" + HostFromUtf8(name.c_str()) + u"\\*.lnk");
+        for (int listing = 0; listing < 2; ++listing) Search(ShortcutsOf(name));
     }
     Write(device.Path("Case0/c.lnk"), "changed after the others");
     EXPECT_EQ(Expected(device.Path("Case0")), Search(u"\\Case0\\*.lnk"));

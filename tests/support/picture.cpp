@@ -10,6 +10,11 @@ uint32_t Picture::At(int x, int y) const {
     return pixels[static_cast<size_t>(y) * width + x];
 }
 
+int Picture::AlphaAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return alpha.empty() ? 255 : alpha[static_cast<size_t>(y) * width + x];
+}
+
 bool Picture::RowsEqual(int y, const Picture& other, int otherY) const {
     if (other.width != width || y < 0 || y >= height || otherY < 0 || otherY >= other.height) return false;
     auto row = pixels.begin() + static_cast<size_t>(y) * width;
@@ -32,15 +37,19 @@ bool ReadPicture(const std::string& path, Picture* picture) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    bool withAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    size_t channels = withAlpha ? 4 : 3;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return false;
     picture->width = static_cast<int>(image.width);
     picture->height = static_cast<int>(image.height);
-    picture->pixels.resize(rgb.size() / 3);
+    picture->pixels.resize(bytes.size() / channels);
+    if (withAlpha) picture->alpha.resize(picture->pixels.size());
     for (size_t i = 0; i < picture->pixels.size(); ++i) {
-        picture->pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 | static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 |
-                             rgb[i * 3 + 2];
+        const unsigned char* p = &bytes[i * channels];
+        picture->pixels[i] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        if (withAlpha) picture->alpha[i] = p[3];
     }
     return true;
 }

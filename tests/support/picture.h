@@ -6,9 +6,12 @@
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+    std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row (straight colours of a file with alpha)
+    std::vector<uint8_t> alpha;    // row by row; empty for a file without alpha
     // 0xRRGGBB, or 0xFF000000 outside the picture.
     uint32_t At(int x, int y) const;
+    // 0 (transparent) to 255; 255 everywhere in a file without alpha, 0 outside the picture.
+    int AlphaAt(int x, int y) const;
     // Whether row y shows what row otherY of the other picture shows; false for a row outside either.
     bool RowsEqual(int y, const Picture& other, int otherY) const;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -112,6 +114,9 @@ void SetValue(Build build, const std::string& root, const Value& value, const Wi
     }
 }
 
+// A key the scenario never wrote is not exported (exit 1); the tool itself must have run.
+bool ToolRan(int code) { return code != -1 && WIFEXITED(code) && WEXITSTATUS(code) != 127; }
+
 std::map<std::string, std::string> FolderFiles(const std::string& folder) {
     std::map<std::string, std::string> files;
     std::error_code error;
@@ -216,9 +221,10 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
         // What the device tool wrote for the new device, as the host build finds it in its hive.
         for (size_t k = 0; k < std::size(PROGRAM_KEYS); ++k) {
             std::string laidOut = folder + "/laid-out" + std::to_string(k) + ".reg";
-            std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + " export " + Quote(PROGRAM_KEYS[k]) + " " +
-                         Quote(laidOut) + " > /dev/null 2>&1")
-                            .c_str());
+            int code = std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + " export " +
+                                    Quote(PROGRAM_KEYS[k]) + " " + Quote(laidOut) + " > /dev/null 2>&1")
+                                       .c_str());
+            EXPECT_TRUE(ToolRan(code)) << PROGRAM_KEYS[k] << ": " << code;
             if (fs::exists(laidOut)) wine->WineRetried("wine reg import " + Quote(WineSession::DosPath(laidOut)));
         }
         for (const char* key : INPUT_KEYS) {
@@ -287,9 +293,10 @@ Outcome RunScenario(Build build, const Scenario& scenario, const Screen& screen,
         const char* key = PROGRAM_KEYS[k];
         std::string exported = folder + "/registry" + std::to_string(k) + ".reg";
         if (build == Build::Host) {
-            std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + " export " + Quote(key) + " " +
-                         Quote(exported) + " > /dev/null 2>&1")
-                            .c_str());
+            int code = std::system(("TARVEL_DEVICE=" + Quote(root) + " " + Quote(REG) + " export " + Quote(key) +
+                                    " " + Quote(exported) + " > /dev/null 2>&1")
+                                       .c_str());
+            EXPECT_TRUE(ToolRan(code)) << key << ": " << code;
         } else {
             wine->WineRetried("wine reg export " + Quote(key) + " " + Quote(WineSession::DosPath(exported)) + " /y");
         }

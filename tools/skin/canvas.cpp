@@ -15,10 +15,12 @@ const int SAMPLES = 4;
 
 }  // namespace
 
-void StartCanvas(Canvas* canvas, int width, int height) {
+void StartCanvas(Canvas* canvas, int width, int height, bool transparent) {
     canvas->width = width;
     canvas->height = height;
     canvas->rgb.assign(static_cast<size_t>(width) * height * 3, 0.0f);
+    canvas->cover.assign(static_cast<size_t>(width) * height, transparent ? 0.0f : 1.0f);
+    canvas->transparent = transparent;
     canvas->clip = {0, 0, static_cast<double>(width), static_cast<double>(height)};
 }
 
@@ -43,10 +45,12 @@ void PaintShape(Canvas* canvas, const Box& bounds, const InsideTest& inside, con
             if (hits == 0) continue;
             Colour c = paint(x + 0.5, y + 0.5);
             float cover = c.a * hits / static_cast<float>(SAMPLES * SAMPLES);
-            float* p = &canvas->rgb[(static_cast<size_t>(y) * canvas->width + x) * 3];
+            size_t at = static_cast<size_t>(y) * canvas->width + x;
+            float* p = &canvas->rgb[at * 3];
             p[0] += (c.r - p[0]) * cover;
             p[1] += (c.g - p[1]) * cover;
             p[2] += (c.b - p[2]) * cover;
+            canvas->cover[at] += (1.0f - canvas->cover[at]) * cover;
         }
     }
 }
@@ -63,8 +67,11 @@ void AddNoise(Canvas* canvas, const Box& box, double amount, unsigned seed) {
             h *= 0x5bd1e995u;
             h ^= h >> 15;
             float delta = static_cast<float>(amount * ((h & 0xffff) / 32767.5 - 1.0));
-            float* p = &canvas->rgb[(static_cast<size_t>(y) * canvas->width + x) * 3];
-            for (int i = 0; i < 3; ++i) p[i] = std::clamp(p[i] + delta, 0.0f, 1.0f);
+            size_t at = static_cast<size_t>(y) * canvas->width + x;
+            float* p = &canvas->rgb[at * 3];
+            // Premultiplied: the noise is as strong as the pixel is covered.
+            float covered = canvas->cover[at];
+            for (int i = 0; i < 3; ++i) p[i] = std::clamp(p[i] + delta * covered, 0.0f, covered);
         }
     }
 }
@@ -84,13 +91,20 @@ bool EncodeRows(png_structp png, png_infop info, std::vector<png_byte>* out, int
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, AppendBytes, FlushNothing);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, canvas.width, canvas.height, 8, canvas.transparent ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    int channels = canvas.transparent ? 4 : 3;
     for (int y = 0; y < canvas.height; ++y) {
-        const float* p = &canvas.rgb[static_cast<size_t>(y) * canvas.width * 3];
-        for (int i = 0; i < canvas.width * 3; ++i) {
-            row[i] = static_cast<png_byte>(std::lround(std::clamp(p[i], 0.0f, 1.0f) * 255.0f));
+        for (int x = 0; x < canvas.width; ++x) {
+            size_t at = static_cast<size_t>(y) * canvas.width + x;
+            const float* p = &canvas.rgb[at * 3];
+            png_byte* out = row + static_cast<size_t>(x) * channels;
+            // PNG's colours are straight: the premultiplied ones divided by their cover.
+            float covered = canvas.cover[at];
+            float scale = canvas.transparent && covered > 0.0f ? 1.0f / covered : 1.0f;
+            for (int i = 0; i < 3; ++i) out[i] = static_cast<png_byte>(std::lround(std::clamp(p[i] * scale, 0.0f, 1.0f) * 255.0f));
+            if (canvas.transparent) out[3] = static_cast<png_byte>(std::lround(std::clamp(covered, 0.0f, 1.0f) * 255.0f));
         }
         png_write_row(png, row);
     }
@@ -101,7 +115,7 @@ bool EncodeRows(png_structp png, png_infop info, std::vector<png_byte>* out, int
 bool Encode(const Canvas& canvas, int filters, std::vector<png_byte>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 3);
+    std::vector<png_byte> row(static_cast<size_t>(canvas.width) * 4);
     bool ok = png != nullptr && info != nullptr && EncodeRows(png, info, out, filters, canvas, row.data());
     png_destroy_write_struct(&png, &info);
     return ok;

@@ -1,5 +1,6 @@
-// The picture a skin description paints: RGB floats (0..1, as stored), shapes laid over it with coverage
-// from supersampling, written out as an 8-bit RGB PNG.
+// The picture a skin description paints: RGB floats (0..1, premultiplied by the coverage), shapes laid
+// over it with coverage from supersampling, written out as an 8-bit RGB PNG, or RGBA for a canvas
+// that starts transparent (an icon, whose corners must show what lies under it).
 #pragma once
 
 #include <functional>
@@ -22,11 +23,14 @@ using PaintAt = std::function<Colour(double x, double y)>;
 struct Canvas {
     int width = 0;
     int height = 0;
-    std::vector<float> rgb;  // width * height * 3
-    Box clip;                // shapes are drawn only inside it
+    std::vector<float> rgb;    // width * height * 3
+    std::vector<float> cover;  // width * height, how much of each pixel is painted (1 when opaque)
+    bool transparent = false;  // started uncovered; written with its alpha
+    Box clip;                  // shapes are drawn only inside it
 };
 
-void StartCanvas(Canvas* canvas, int width, int height);
+// An opaque black canvas, or a transparent one that only its shapes cover.
+void StartCanvas(Canvas* canvas, int width, int height, bool transparent = false);
 // Covers every pixel of bounds (intersected with the clip) by the shape, 4 x 4 samples a pixel.
 void PaintShape(Canvas* canvas, const Box& bounds, const InsideTest& inside, const PaintAt& paint);
 // Adds a fixed pseudo-random brightness of up to +-amount (0..1) to every pixel of the box.

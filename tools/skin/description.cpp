@@ -384,7 +384,14 @@ bool RunLine(State* s, Words* w, const std::vector<std::pair<std::string, std::s
         if (a < 1 || b < 1 || a > 4096 || b > 4096) return Fail(s, "size out of range");
         if (verb == "canvas") {
             if (s->canvas->width != 0) return Fail(s, "canvas given twice");
-            StartCanvas(s->canvas, static_cast<int>(a), static_cast<int>(b));
+            // `canvas W H transparent`: only the shapes cover it (an icon); a skin is opaque.
+            bool transparent = false;
+            if (!w->done()) {
+                std::string option = w->items[w->next++];
+                if (option != "transparent") return Fail(s, "unknown canvas option '" + option + "'");
+                transparent = true;
+            }
+            StartCanvas(s->canvas, static_cast<int>(a), static_cast<int>(b), transparent);
         } else {
             s->unitsW = static_cast<int>(a);
             s->unitsH = static_cast<int>(b);

@@ -1,7 +1,8 @@
 // A skin description: a readable text of colours and shapes, one command a line, coordinates in
 // skin units (the 240 x 125 grid) that the canvas scales to its pixels.
 //
-//   canvas 480 250                     picture size in pixels (before any shape)
+//   canvas 480 250 [transparent]       picture size in pixels (before any shape); transparent: only
+//                                      the shapes cover it, written with its alpha (an icon)
 //   units 240 125                      the grid the coordinates are given in
 //   color NAME #rrggbb[aa] | $OTHER    a named colour; $NAME refers to it wherever a colour goes
 //   clip X Y W H | clip none           later shapes are cut to this box

@@ -482,8 +482,9 @@ void AdvertiseWindows() {
         out << list.str();
         if (!out.flush()) return;
     }
-    // Readers see the old list or the new one, never half of one.
-    rename(temporary.c_str(), final.c_str());
+    // Readers see the old list or the new one, never half of one; a list that cannot take the
+    // old one's place leaves no file behind.
+    if (rename(temporary.c_str(), final.c_str()) != 0) unlink(temporary.c_str());
 }
 
 HWND FindRemoteWindow(LPCWSTR className, LPCWSTR windowName) {

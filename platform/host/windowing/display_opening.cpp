@@ -52,6 +52,7 @@ struct DisplayOpening {
     // another thread reads it), restored once it is done.
     std::optional<ScopedVariable> compose;
     std::optional<ScopedVariable> bus;
+    std::optional<ScopedVariable> x11Class, waylandAppId;
 
     ~DisplayOpening() {
         if (opener.joinable()) opener.join();
@@ -86,6 +87,8 @@ bool HasTopLevelWindow() {
 void ApplyOpening() {
     opening.compose.reset();
     opening.bus.reset();
+    opening.x11Class.reset();
+    opening.waylandAppId.reset();
     if (!opening.headless && opening.kind != HostDisplayKind::Real) {
         if (opening.kind == HostDisplayKind::None && opening.scripted) {
             std::fprintf(stderr, "tarvel: no display (%s); running headless\n", opening.why.c_str());
@@ -124,6 +127,11 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     opening.compose.emplace("XCOMPOSEFILE", "/dev/null", false);
     // Without a session bus SDL's connection to one would start a helper program to find it.
     opening.bus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
+    // SDL names the window's class (X11) and app id (Wayland) by these: the desktop entry's ID,
+    // org.tarvel.Tarvel for Tarvel.exe, so that task bars tie the window to its entry and icon.
+    std::string id = std::string("org.tarvel.") + std::string(program).substr(0, std::string(program).rfind('.'));
+    opening.x11Class.emplace("SDL_VIDEO_X11_WMCLASS", id.c_str(), true);
+    opening.waylandAppId.emplace("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), true);
     if (headless || !DisplayNamed()) {
         OpenDisplay();
         ApplyOpening();

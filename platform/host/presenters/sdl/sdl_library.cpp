@@ -60,6 +60,11 @@ FORWARD(int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect*
         (window, rects, count), -1)
 FORWARD(int, SDL_FillRect, (SDL_Surface * surface, const SDL_Rect* rect, Uint32 color), (surface, rect, color), -1)
 FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title), (void)0)
+FORWARD(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon), (window, icon), (void)0)
+FORWARD(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+        (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+        (pixels, width, height, depth, pitch, format), nullptr)
+FORWARD(void, SDL_FreeSurface, (SDL_Surface * surface), (surface), (void)0)
 FORWARD(void, SDL_MinimizeWindow, (SDL_Window * window), (window), (void)0)
 FORWARD(void, SDL_RestoreWindow, (SDL_Window * window), (window), (void)0)
 FORWARD(void, SDL_RaiseWindow, (SDL_Window * window), (window), (void)0)

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/api/user.h"
@@ -23,6 +24,7 @@
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/input.h"
 #include "platform/host/internal/utf.h"
+#include "platform/host/presenters/identity.h"
 #include "platform/host/presenters/sdl/sdl_presenter.h"
 
 namespace {
@@ -160,6 +162,18 @@ void FitFrameInWorkArea() {
     KeepFramedInWorkArea(left, top, right, bottom, usable);
 }
 
+// The installed icon on the window (_NET_WM_ICON under X11; Wayland takes the desktop entry's).
+void SetIcon() {
+    const int SIDE = 48;
+    std::vector<uint32_t> pixels = HostIconPixels(SIDE);
+    if (pixels.empty()) return;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), SIDE, SIDE, 32, SIDE * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(sdl.window, icon);
+    SDL_FreeSurface(icon);
+}
+
 bool Open() {
     if (sdl.window) return true;
     if (sdl.failed || sdl.drawings.empty()) return false;
@@ -197,6 +211,7 @@ bool Open() {
     }
     // The smallest screen the programs lay out, at the zoom (SDL has no resize increments).
     if (flags & SDL_WINDOW_RESIZABLE) SDL_SetWindowMinimumSize(sdl.window, 120 * sdl.placement.zoom, 120 * sdl.placement.zoom);
+    SetIcon();
     std::string reasons;
     for (const HostSdlDrawing* drawing : sdl.drawings) {
         if (drawing->open(sdl.window)) {
