@@ -1,9 +1,10 @@
 /* A weston module for the compositor tests: the headless backend has no input devices, and a
  * client such as an SDL program cannot start on a compositor without a seat. This gives it one
- * seat with a pointer, a keyboard and a touchscreen, and lets a test drive them with text lines
- * written to the FIFO named by TARVEL_SEAT_CONTROL:
+ * seat with a pointer, a keyboard and a touchscreen, and lets a test drive them (and size the
+ * shown toplevels, as a shell does) with text lines written to the FIFO named by TARVEL_SEAT_CONTROL:
  *   touch down X Y | touch move X Y | touch up     (output pixels; one finger)
  *   pointer X Y | button down | button up | key CODE  (a Linux key code, pressed and released)
+ *   size W H     (each shown toplevel is configured to W x H logical pixels, whatever its shell)
  * With TARVEL_SEAT_WINDOW_LIST set it also offers an empty global under the name of a task bar's
  * window list protocol, as a desktop with a task bar does; it answers nothing.
  */
@@ -16,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <libweston-desktop/libweston-desktop.h>
 #include <libweston/libweston.h>
 #include <wayland-server.h>
 
@@ -50,10 +52,29 @@ struct TestSeat {
     double touchX, touchY;
 };
 
+/* Each toplevel once, though it may have a view on every output. */
+static void SizeToplevels(struct weston_compositor *compositor, int width, int height) {
+    struct weston_view *view;
+    struct weston_desktop_surface *sized[16];
+    size_t count = 0;
+    wl_list_for_each(view, &compositor->view_list, link) {
+        struct weston_desktop_surface *toplevel;
+        size_t i;
+        if (!weston_surface_is_desktop_surface(view->surface)) continue;
+        toplevel = weston_surface_get_desktop_surface(view->surface);
+        for (i = 0; i < count && sized[i] != toplevel; ++i) {
+        }
+        if (i < count || count == sizeof sized / sizeof *sized) continue;
+        sized[count++] = toplevel;
+        weston_desktop_surface_set_size(toplevel, width, height);
+    }
+    weston_log("test seat: %zu toplevels sized to %dx%d\n", count, width, height);
+}
+
 static void RunLine(struct TestSeat *test, const char *line) {
     struct timespec now;
     double x, y;
-    int code;
+    int code, width, height;
     char word[16];
     weston_compositor_get_time(&now);
     if (sscanf(line, "touch %15s %lf %lf", word, &x, &y) == 3 && strcmp(word, "down") == 0) {
@@ -80,6 +101,8 @@ static void RunLine(struct TestSeat *test, const char *line) {
     } else if (sscanf(line, "key %d", &code) == 1) {
         notify_key(&test->seat, &now, (uint32_t)code, WL_KEYBOARD_KEY_STATE_PRESSED, 1);
         notify_key(&test->seat, &now, (uint32_t)code, WL_KEYBOARD_KEY_STATE_RELEASED, 1);
+    } else if (sscanf(line, "size %d %d", &width, &height) == 2 && width > 0 && height > 0) {
+        SizeToplevels(test->compositor, width, height);
     } else if (*line) {
         weston_log("test seat: unknown line '%s'\n", line);
     }

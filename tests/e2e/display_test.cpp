@@ -88,9 +88,9 @@ protected:
     }
     std::string Here(const std::string& name) { return device.parent() + "/" + name; }
     // What a headless run of the same screen shows after the script's steps.
-    Picture Headless(const std::string& steps, const std::string& name) {
+    Picture Headless(const std::string& steps, const std::string& name, const std::string& screen = "480x640") {
         std::string script = WriteScript(device, name + ".txt", steps + "wait 1000\ncapture " + Here(name) + "\nquit\n");
-        EXPECT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script, "TARVEL_SCREEN=480x640"})), 0);
+        EXPECT_EQ(RunProgram({tarvel}, DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script, "TARVEL_SCREEN=" + screen})), 0);
         return ReadPicture(Here(name));
     }
     // The compositor's screenshots until one agrees with `expected`; the last taken.
@@ -191,6 +191,50 @@ TEST_F(DisplayTest, UnderWaylandAtScaleTwoEveryPixelIsDrawnByFewThreadsWithoutGl
     for (const char* library : {"libGL", "libEGL", "libgallium", "libLLVM", "dri/"})
         EXPECT_FALSE(Maps(shown.pid, library)) << library;
     EXPECT_FALSE(Maps(shown.pid, "libSDL2"));
+}
+
+// Whether a window showing `expected` from a row on is somewhere in the shot, wherever the shell
+// put it.
+bool ShowsSomewhere(const Picture& shot, const Picture& expected, int fromRow) {
+    for (int top = 0; top + expected.height <= shot.height; ++top)
+        for (int left = 0; left + expected.width <= shot.width; ++left) {
+            bool same = true;
+            for (int y = fromRow; same && y < expected.height; ++y)
+                for (int x = 0; same && x < expected.width; ++x)
+                    same = shot.At(left + x, top + y) == expected.At(x, y);
+            if (same) return true;
+        }
+    return false;
+}
+
+// A shell that sizes the toplevel anew (a configure of 400 x 640 on an output of 480 x 640): the
+// launcher lays itself out again and draws what a start of that size draws.
+TEST_F(DisplayTest, UnderWaylandAConfigureOfAnotherSizeDrawsWhatAStartOfThatSizeDraws) {
+    Picture applications = Headless("", "applications.png");
+    Picture narrow = Headless("", "narrow.png", "400x640");
+    ASSERT_EQ(narrow.width, 400);
+    struct Case {
+        const char* name;
+        Compositor::Shell shell;
+    } cases[] = {{.name = "kiosk", .shell = Compositor::Shell::Kiosk},
+                 {.name = "desktop", .shell = Compositor::Shell::Desktop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Compositor compositor(WIDTH, HEIGHT, 1, c.shell);
+        ASSERT_TRUE(compositor.started()) << compositor.Log();
+        std::string errors = Here(std::string(c.name) + "-sized.err");
+        StartedProgram shown({tarvel}, compositor.Environment(WithoutVideo(DeviceEnvironment(device))), "", errors);
+        ASSERT_TRUE(SameBelowStatus(ShotLike(compositor, applications), applications)) << ReadHostFile(errors);
+
+        compositor.Seat("size 400 640");
+        bool sized = false;
+        for (auto end = Clock::now() + std::chrono::seconds(10); !sized && Clock::now() < end; Pause(100))
+            sized = ShowsSomewhere(compositor.Screenshot(), narrow, BELOW_STATUS);
+        EXPECT_TRUE(sized) << ReadHostFile(errors) << compositor.Log();
+        EXPECT_EQ(shown.WaitForExit(0), -1) << "the launcher ended";
+        kill(shown.pid, SIGTERM);
+        shown.WaitForExit(10);
+    }
 }
 
 // Whether every pixel of a picture from a row on is black.
