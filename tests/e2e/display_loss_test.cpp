@@ -151,9 +151,12 @@ TEST_F(DisplayLossTest, AWindowedRunEndsPromptlyHoweverItEnds) {
 TEST_F(DisplayLossTest, TheSessionEndsOnceItsDisplayIsGoneForGood) {
     struct Case {
         bool crash;
-        int withinS;  // a socket left behind is given the 10 s of a display that does not answer
+        // A socket left behind is given the 10 s of a display that does not answer. An ended
+        // server's socket is gone, unless another test's server, looking for a free number, left
+        // one there meanwhile: that too is a display that does not answer.
+        int withinS;
     };
-    const Case cases[] = {{false, 5}, {true, 25}};
+    const Case cases[] = {{false, 25}, {true, 25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.crash ? "killed" : "ended");
         XServer x(480, 640);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,19 +165,31 @@ TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {
         EXPECT_NE(ReadHostFile(errors).find("no display"), std::string::npos) << ReadHostFile(errors);
     };
     // A number no server answers at: one whose server has ended, held while the object lives.
-    XServer never(240, 320);
-    ASSERT_FALSE(never.display().empty());
-    never.End(false);
-    refused(On({"DISPLAY=" + never.display()}), "never there");
+    // Another test's server may take a number in the moment between an end and its hold: such a
+    // number is left and the case tried again on a new one.
+    const int TRIES = 5;
+    std::unique_ptr<XServer> never;
+    for (int i = 0; i < TRIES && !never; ++i) {
+        never = std::make_unique<XServer>(240, 320);
+        ASSERT_FALSE(never->display().empty());
+        if (!never->End(false)) never.reset();
+    }
+    ASSERT_TRUE(never) << "no ended server's number could be held";
+    refused(On({"DISPLAY=" + never->display()}), "never there");
 
     // A display that gave the last start its size and has gone since: the window is made before
     // the display is found missing, and is refused then.
-    XServer x(240, 320);
-    ASSERT_FALSE(x.display().empty());
-    std::string gone = x.display();
-    EXPECT_EQ(Captured(On({"DISPLAY=" + gone}), "before.png").width, 240);
-    // Ended, its number stays taken while the object lives: no other test's server answers there.
-    x.End(false);
+    std::unique_ptr<XServer> x;
+    std::string gone;
+    for (int i = 0; i < TRIES && !x; ++i) {
+        x = std::make_unique<XServer>(240, 320);
+        ASSERT_FALSE(x->display().empty());
+        gone = x->display();
+        EXPECT_EQ(Captured(On({"DISPLAY=" + gone}), "before.png").width, 240);
+        // Ended, its number stays taken while the object lives: no other test's server answers there.
+        if (!x->End(false)) x.reset();
+    }
+    ASSERT_TRUE(x) << "no ended server's number could be held";
     ASSERT_NE(ReadHostFile(MemoryPath()).find("|" + gone + "|"), std::string::npos);
     refused(On({"DISPLAY=" + gone}), "gone since");
 }

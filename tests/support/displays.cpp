@@ -132,9 +132,10 @@ void EndServer(StartedProgram* server, bool crash) {
 
 }  // namespace
 
-void XServer::End(bool crash) {
+bool XServer::End(bool crash) {
     EndServer(server_.get(), crash);
-    if (display_.size() < 2 || heldName_ >= 0) return;
+    if (display_.size() < 2) return false;
+    if (heldName_ >= 0) return true;
     // A server looking for a free number skips one whose abstract socket name is bound. Bound
     // without listening, it answers no client.
     std::string name = "/tmp/.X11-unix/X" + display_.substr(1);
@@ -147,6 +148,7 @@ void XServer::End(bool crash) {
         close(heldName_);
         heldName_ = -1;
     }
+    return heldName_ >= 0;
 }
 
 std::vector<std::string> XServer::Environment(std::vector<std::string> environment) const {

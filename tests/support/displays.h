@@ -27,8 +27,9 @@ public:
     // Ends the server now and waits for it: `crash` kills it (SIGKILL), leaving its socket behind as
     // a crashed server does; otherwise it is asked to end (SIGTERM) and removes its socket. Its
     // display number stays taken (its abstract socket name held, answering nobody) until this
-    // object goes, so that the server of another test does not answer there meanwhile.
-    void End(bool crash);
+    // object goes, so that the server of another test does not answer there meanwhile. False when
+    // another server took the number in the moment between the end and the hold.
+    bool End(bool crash);
 
 private:
     std::string folder_;
