@@ -39,5 +39,6 @@
 #include "common/ce_extras.h"
 #include "common/snapi.h"
 #include "common/text.h"
+#include "common/shortcut_icon.h"
 
 static_assert(sizeof(WCHAR) == 2, "texts are UTF-16 code units on every build");

@@ -9,6 +9,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libxcb1-dev libxcb-shm0-dev libxcb-xinput-dev libxkbcommon-x11-dev
   libwayland-dev wayland-protocols libxkbcommon-dev libfreetype-dev libfontconfig-dev libpng-dev libglib2.0-dev libharfbuzz-dev libfribidi-dev
+  librsvg2-dev
   fonts-wine fonts-dejavu-core
   fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-taml fonts-tlwg-loma-ttf fonts-wqy-microhei fonts-symbola
   libdbus-1-3

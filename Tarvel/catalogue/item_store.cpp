@@ -167,6 +167,7 @@ void ResetStore() {
     if (itemStore.records != nullptr) HeapFree(itemStore.heap, 0, itemStore.records);
     itemStore.records = nullptr;
     itemStore.capacity = 0;
+    itemStore.pageSerial++;
     selectedIndex = -1;
     itemStore.count = 0;
 }

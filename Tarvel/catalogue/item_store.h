@@ -18,6 +18,7 @@ struct ItemStore {
     ShortcutItem* records;
     LONG count;
     LONG capacity;      // records the block has room for
+    DWORD pageSerial;   // counts the resets, so that what is kept per page can tell a new page
     HANDLE cacheFile;   // open while a cache file is written
     WCHAR cachePath[MAX_PATH];
     // While a cache file is written: the name it is written under until it is whole, whether a

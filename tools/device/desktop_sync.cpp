@@ -257,10 +257,10 @@ private:
 
 bool IsOurOwnEntry(const std::string& id) { return strncasecmp(id.c_str(), "org.tarvel.", 11) == 0; }
 
-std::map<std::string, Wanted> WantedShortcuts(const std::vector<DesktopApp>& apps) {
+std::map<std::string, Wanted> WantedShortcuts(const std::vector<DesktopApp>& apps, LayoutCounts* counts) {
     std::map<std::string, Wanted> wanted;
     for (const DesktopApp& app : apps) {
-        std::string text = ImportShortcutText(app);
+        std::string text = ImportShortcutText(app, ImportIcon(app, counts));
         if (text.empty()) {
             fprintf(stderr, "tarvel-device: %s: a desktop-file ID that a shortcut cannot name; left out\n", app.id.c_str());
             continue;
@@ -365,7 +365,7 @@ bool SyncDesktopApps(const CategoryTitles& titles, const std::vector<DesktopApp>
     Record record;
     bool readable = true;
     bool hadRecord = ReadImportedRecord(&record, &readable);
-    std::map<std::string, Wanted> wanted = WantedShortcuts(apps);
+    std::map<std::string, Wanted> wanted = WantedShortcuts(apps, counts);
     Planner planner(titles);
 
     std::map<std::string, Current> current;

@@ -106,7 +106,13 @@ struct DesktopApp;
 // The shortcut text the import writes for an application: its desktop-file ID as the target
 // "application://ID" (FormatDesktopEntryShortcut of platform/common/shortcut.h); empty when a shortcut cannot
 // name the ID.
-std::string ImportShortcutText(const DesktopApp& app);
+std::string ImportShortcutText(const DesktopApp& app, const std::u16string& icon = std::u16string());
+// The device's picture of the application's icon (\Program Files\Tarvel\icons\ID.png without
+// ".desktop"), written when it changed; its CE path, or empty when the entry has no icon that is
+// found and decoded. The shortcut names it in its icon part.
+std::u16string ImportIcon(const DesktopApp& app, LayoutCounts* counts);
+// The side in pixels of the pictures ImportIcon makes.
+int ImportIconSide();
 // A file name (without ".lnk") from an application's name, or its id when the name gives none.
 std::u16string ShortcutFileName(const std::string& name, const std::string& fallback);
 // The host's applications that become shortcuts: those shown in menus, but for our own.

@@ -34,7 +34,11 @@ std::u16string ShortcutFileName(const std::string& name, const std::string& fall
     return safe.empty() ? u"Application" : safe;
 }
 
-std::string ImportShortcutText(const DesktopApp& app) {
+std::string ImportShortcutText(const DesktopApp& app, const std::u16string& icon) {
     ShortcutString text;
-    return FormatDesktopEntryShortcut(HostFromUtf8(app.id.c_str()), &text) ? HostToUtf8(text.c_str()) : std::string();
+    if (!FormatDesktopEntryShortcut(HostFromUtf8(app.id.c_str()), &text)) return {};
+    ShortcutParts parts;
+    parts.target = DESKTOP_ENTRY_SCHEME + HostFromUtf8(app.id.c_str());
+    parts.icon = icon;
+    return FormatShortcut(parts, &text) ? HostToUtf8(text.c_str()) : std::string();
 }

@@ -163,6 +163,7 @@ bool ReadAppInfo(GDesktopAppInfo* info, DesktopApp* app) {
     app->category = DesktopCategoryFolder(categories != nullptr ? categories : "");
     app->program = program;
     app->arguments.assign(words.begin() + 1, words.end());
+    app->icon = StringOf(info, "Icon");
     if (app->name.empty()) app->name = app->id;
     return true;
 }

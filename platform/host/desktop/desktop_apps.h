@@ -10,6 +10,7 @@ struct DesktopApp {
     std::string category;  // one of the five default category folder names
     std::string program;   // host absolute path of the program
     std::vector<std::string> arguments;  // the Exec arguments after the program, field codes dropped
+    std::string icon;      // the Icon value: a theme icon name or an absolute file path
 };
 
 // Every application that is shown in menus (NoDisplay, Hidden, a failing TryExec or a program

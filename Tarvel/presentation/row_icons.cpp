@@ -1,0 +1,139 @@
+// An icon file is a PNG as the device tool writes it: twice as wide as high, the picture over
+// black (its colours times its coverage) on the left and its coverage as grey on the right, since
+// the platform's decoder drops alpha. It is laid over the row's solid background once, at the
+// row's size, each icon pixel the average of the picture pixels it covers. A square picture is
+// taken as it is, opaque.
+#include "Tarvel/presentation/row_icons.h"
+
+#include <vector>
+
+#include "Tarvel/catalogue/item_store.h"
+#include "shared/skin/skin.h"
+
+namespace {
+
+enum IconState : BYTE { ICON_UNREAD = 0, ICON_NONE, ICON_READY };
+
+struct RowIconEntry {
+    IconState state;
+    HBITMAP bitmap;
+};
+
+// Per page: which rows have been looked at, and what they gave.
+struct RowIconTable {
+    std::vector<RowIconEntry> rows;
+    DWORD pageSerial;
+    LONG side;
+    COLORREF background;
+    HDC pictureDC;  // kept for the copies and the decoding
+};
+
+RowIconTable rowIcons;
+
+HDC PictureDC() {
+    if (rowIcons.pictureDC == NULL) rowIcons.pictureDC = CreateCompatibleDC(NULL);
+    return rowIcons.pictureDC;
+}
+
+BYTE Red(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
+BYTE Green(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
+BYTE Blue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+
+// The picture laid over the background at side x side; NULL when it is not one of the two forms.
+HBITMAP ComposeIcon(HDC like, HBITMAP picture, LONG side, COLORREF background) {
+    BITMAP info = {};
+    if (GetObjectW(picture, sizeof info, &info) == 0 || info.bmHeight <= 0) return NULL;
+    LONG n = info.bmHeight;
+    bool covered = info.bmWidth == 2 * n;
+    if (!covered && info.bmWidth != n) return NULL;
+    HBITMAP icon = CreateCompatibleBitmap(like, side, side);
+    HDC source = CreateCompatibleDC(like);
+    if (icon == NULL || source == NULL) {
+        if (icon != NULL) DeleteObject(icon);
+        if (source != NULL) DeleteDC(source);
+        return NULL;
+    }
+    HGDIOBJ oldSource = SelectObject(source, picture);
+    HDC dest = PictureDC();
+    HGDIOBJ oldDest = SelectObject(dest, icon);
+    const LONG bg[3] = {Red(background), Green(background), Blue(background)};
+    for (LONG y = 0; y < side; y++) {
+        LONG v0 = y * n / side, v1 = (y + 1) * n / side;
+        if (v1 <= v0) v1 = v0 + 1;
+        for (LONG x = 0; x < side; x++) {
+            LONG u0 = x * n / side, u1 = (x + 1) * n / side;
+            if (u1 <= u0) u1 = u0 + 1;
+            LONG sum[3] = {0, 0, 0}, cover = 0, count = 0;
+            for (LONG v = v0; v < v1; v++) {
+                for (LONG u = u0; u < u1; u++) {
+                    COLORREF c = GetPixel(source, u, v);
+                    sum[0] += Red(c);
+                    sum[1] += Green(c);
+                    sum[2] += Blue(c);
+                    cover += covered ? Red(GetPixel(source, n + u, v)) : 255;
+                    count++;
+                }
+            }
+            // colour + background * (1 - coverage), over the count pixels averaged.
+            LONG full = count * 255;
+            BYTE out[3];
+            for (int k = 0; k < 3; k++)
+                out[k] = static_cast<BYTE>((sum[k] * 255 + bg[k] * (full - cover) + full / 2) / full);
+            SetPixel(dest, x, y, RGB(out[0], out[1], out[2]));
+        }
+    }
+    SelectObject(dest, oldDest);
+    SelectObject(source, oldSource);
+    DeleteDC(source);
+    return icon;
+}
+
+void ForgetIcons() {
+    for (RowIconEntry& entry : rowIcons.rows)
+        if (entry.bitmap != NULL) DeleteObject(entry.bitmap);
+    rowIcons.rows.clear();
+}
+
+}  // namespace
+
+void ForgetRowIcons() {
+    ForgetIcons();
+    if (rowIcons.pictureDC != NULL) DeleteDC(rowIcons.pictureDC);
+    rowIcons.pictureDC = NULL;
+}
+
+HBITMAP RowIcon(HDC like, LONG index, LONG side) {
+    if (index < 0 || index >= itemStore.count || side <= 0) return NULL;
+    COLORREF background = SkinColor(SKIN_COLOR_ROW_BACKGROUND);
+    if (rowIcons.pageSerial != itemStore.pageSerial || rowIcons.side != side || rowIcons.background != background ||
+        rowIcons.rows.size() != static_cast<size_t>(itemStore.count)) {
+        ForgetIcons();
+        rowIcons.rows.assign(static_cast<size_t>(itemStore.count), RowIconEntry{ICON_UNREAD, NULL});
+        rowIcons.pageSerial = itemStore.pageSerial;
+        rowIcons.side = side;
+        rowIcons.background = background;
+    }
+    RowIconEntry& entry = rowIcons.rows[static_cast<size_t>(index)];
+    if (entry.state != ICON_UNREAD) return entry.bitmap;
+    entry.state = ICON_NONE;
+    // A record from a cache file may fill its target without a terminator.
+    WCHAR shortcut[ITEM_TARGET_CCH];
+    WCHAR path[MAX_PATH];
+    const ShortcutItem& item = itemStore.records[index];
+    if (!CopyTextBounded(shortcut, ITEM_TARGET_CCH, item.target, ITEM_TARGET_CCH) ||
+        !ReadShortcutIcon(shortcut, path, MAX_PATH))
+        return NULL;
+    HBITMAP picture = SHLoadImageFile(path);
+    if (picture == NULL) return NULL;
+    entry.bitmap = ComposeIcon(like, picture, side, background);
+    DeleteObject(picture);
+    if (entry.bitmap != NULL) entry.state = ICON_READY;
+    return entry.bitmap;
+}
+
+void DrawRowIcon(HDC target, HBITMAP icon, LONG x, LONG y, LONG side) {
+    HDC source = PictureDC();
+    HGDIOBJ old = SelectObject(source, icon);
+    BitBlt(target, x, y, side, side, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+}
