@@ -12,6 +12,7 @@
 #include "Tarvel/catalogue/launching.h"
 #include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/interaction/scroll_state.h"
+#include "Tarvel/presentation/row_icons.h"
 #include "Tarvel/presentation/screen_layout.h"
 #include "Tarvel/presentation/transition.h"
 #include "Tarvel/shell/launcher_app.h"
@@ -110,6 +111,7 @@ void ResetLauncherRecords() {
     frameBuffer = scratchBuffer = oldFrameBuffer = newFrameBuffer = BackBuffer{};
     skinImage = SkinImage{};
     backgroundStrip = BackgroundStrip{};
+    ForgetRowIcons();
     displayScale = 1;
 }
 
