@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <filesystem>
 
 bool WriteRgbaPng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
@@ -12,6 +13,7 @@ bool WriteRgbaPng(const std::string& path, int width, int height, const std::vec
         bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
         bytes[i * 4 + 3] = static_cast<uint8_t>(pixels[i] >> 24);
     }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
