@@ -39,24 +39,71 @@ BYTE Red(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 BYTE Green(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 BYTE Blue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
+// A top-down 32-bit section of width x height whose pixels (0x00RRGGBB words) are at *bits.
+HBITMAP CreatePixels(HDC like, LONG width, LONG height, DWORD** bits) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = NULL;
+    HBITMAP bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &pixels, NULL, 0);
+    *bits = static_cast<DWORD*>(pixels);
+    if (bitmap != NULL && pixels == NULL) {
+        DeleteObject(bitmap);
+        return NULL;
+    }
+    return bitmap;
+}
+
 // The picture laid over the background at side x side; NULL when it is not one of the two forms.
 HBITMAP ComposeIcon(HDC like, HBITMAP picture, LONG side, COLORREF background) {
     BITMAP info = {};
     if (GetObjectW(picture, sizeof info, &info) == 0 || info.bmHeight <= 0) return NULL;
     LONG n = info.bmHeight;
-    bool covered = info.bmWidth == 2 * n;
-    if (!covered && info.bmWidth != n) return NULL;
-    HBITMAP icon = CreateCompatibleBitmap(like, side, side);
-    HDC source = CreateCompatibleDC(like);
-    if (icon == NULL || source == NULL) {
+    LONG width = info.bmWidth;
+    bool covered = width == 2 * n;
+    if (!covered && width != n) return NULL;
+    // The decoded picture's pixels, read through a section of its own.
+    DWORD* in = NULL;
+    DWORD* out = NULL;
+    HBITMAP source = CreatePixels(like, width, n, &in);
+    HBITMAP icon = CreatePixels(like, side, side, &out);
+    HDC from = CreateCompatibleDC(like);
+    if (source == NULL || icon == NULL || from == NULL) {
+        if (source != NULL) DeleteObject(source);
         if (icon != NULL) DeleteObject(icon);
-        if (source != NULL) DeleteDC(source);
+        if (from != NULL) DeleteDC(from);
         return NULL;
     }
-    HGDIOBJ oldSource = SelectObject(source, picture);
-    HDC dest = PictureDC();
-    HGDIOBJ oldDest = SelectObject(dest, icon);
+    HDC to = PictureDC();
+    HGDIOBJ oldFrom = SelectObject(from, picture);
+    HGDIOBJ oldTo = SelectObject(to, source);
+    BitBlt(to, 0, 0, width, n, from, 0, 0, SRCCOPY);
+    SelectObject(to, oldTo);
+    SelectObject(from, oldFrom);
+    DeleteDC(from);
+    GdiFlush();
     const LONG bg[3] = {Red(background), Green(background), Blue(background)};
+    if (n == side) {
+        // The usual case, a picture made for this scale: one pixel each, a constant divisor.
+        for (LONG y = 0; y < side; y++) {
+            const DWORD* row = in + y * width;
+            for (LONG x = 0; x < side; x++) {
+                DWORD c = row[x];
+                LONG rest = 255 - (covered ? static_cast<LONG>((row[n + x] >> 16) & 0xFF) : 255);
+                LONG r = (static_cast<LONG>((c >> 16) & 0xFF) * 255 + bg[0] * rest + 127) / 255;
+                LONG g = (static_cast<LONG>((c >> 8) & 0xFF) * 255 + bg[1] * rest + 127) / 255;
+                LONG b = (static_cast<LONG>(c & 0xFF) * 255 + bg[2] * rest + 127) / 255;
+                out[y * side + x] = static_cast<DWORD>((r > 255 ? 255 : r) << 16 | (g > 255 ? 255 : g) << 8 |
+                                                       (b > 255 ? 255 : b));
+            }
+        }
+        DeleteObject(source);
+        return icon;
+    }
     for (LONG y = 0; y < side; y++) {
         LONG v0 = y * n / side, v1 = (y + 1) * n / side;
         if (v1 <= v0) v1 = v0 + 1;
@@ -65,26 +112,27 @@ HBITMAP ComposeIcon(HDC like, HBITMAP picture, LONG side, COLORREF background) {
             if (u1 <= u0) u1 = u0 + 1;
             LONG sum[3] = {0, 0, 0}, cover = 0, count = 0;
             for (LONG v = v0; v < v1; v++) {
+                const DWORD* row = in + v * width;
                 for (LONG u = u0; u < u1; u++) {
-                    COLORREF c = GetPixel(source, u, v);
-                    sum[0] += Red(c);
-                    sum[1] += Green(c);
-                    sum[2] += Blue(c);
-                    cover += covered ? Red(GetPixel(source, n + u, v)) : 255;
+                    DWORD c = row[u];  // 0x00RRGGBB
+                    sum[0] += (c >> 16) & 0xFF;
+                    sum[1] += (c >> 8) & 0xFF;
+                    sum[2] += c & 0xFF;
+                    cover += covered ? ((row[n + u] >> 16) & 0xFF) : 255;
                     count++;
                 }
             }
             // colour + background * (1 - coverage), over the count pixels averaged.
             LONG full = count * 255;
-            BYTE out[3];
-            for (int k = 0; k < 3; k++)
-                out[k] = static_cast<BYTE>((sum[k] * 255 + bg[k] * (full - cover) + full / 2) / full);
-            SetPixel(dest, x, y, RGB(out[0], out[1], out[2]));
+            DWORD mixed = 0;
+            for (int k = 0; k < 3; k++) {
+                LONG value = (sum[k] * 255 + bg[k] * (full - cover) + full / 2) / full;
+                mixed = mixed << 8 | static_cast<DWORD>(value > 255 ? 255 : value);
+            }
+            out[y * side + x] = mixed;
         }
     }
-    SelectObject(dest, oldDest);
-    SelectObject(source, oldSource);
-    DeleteDC(source);
+    DeleteObject(source);
     return icon;
 }
 

@@ -241,6 +241,22 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     return static_cast<HBITMAP>(AddBody(std::move(bitmap)));
 }
 
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
+    if (bits != nullptr) *bits = nullptr;
+    if (info == nullptr || usage != DIB_RGB_COLORS || section != nullptr || offset != 0) return nullptr;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biPlanes != 1 || header.biWidth <= 0 ||
+        header.biHeight >= 0)
+        return nullptr;
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, header.biWidth, -header.biHeight);
+    HostSurface* surface = HostSurfaceOfBitmap(bitmap);
+    if (surface == nullptr) return nullptr;
+    if (bits != nullptr) *bits = surface->pixels;
+    return bitmap;
+}
+
+BOOL GdiFlush() { return TRUE; }
+
 HBRUSH CreateSolidBrush(COLORREF color) { return static_cast<HBRUSH>(AddBody(GdiBrush{color & 0xFFFFFF, false})); }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
