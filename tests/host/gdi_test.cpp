@@ -140,6 +140,38 @@ TEST(GdiObjects, SurfaceDcDrawsIntoTheCallersPixels) {
     EXPECT_EQ(HostSurfaceOfDC(dc), nullptr);
 }
 
+TEST(GdiObjects, DibSectionBitsAreItsPixelsTopDownAndOtherFormatsGiveNone) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = -2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(bits, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    static_cast<uint32_t*>(bits)[1 * 3 + 2] = 0x00112233;  // row 1, column 2
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(0x11, 0x22, 0x33));
+    SetPixel(dc, 0, 0, RGB(0x44, 0x55, 0x66));
+    EXPECT_EQ(static_cast<uint32_t*>(bits)[0], 0x00445566u);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    for (int change = 0; change < 3; change++) {
+        BITMAPINFO odd = info;
+        if (change == 0) odd.bmiHeader.biHeight = 2;  // bottom-up
+        if (change == 1) odd.bmiHeader.biBitCount = 24;
+        if (change == 2) odd.bmiHeader.biWidth = 0;
+        bits = &odd;
+        EXPECT_EQ(CreateDIBSection(nullptr, &odd, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << change;
+        EXPECT_EQ(bits, nullptr);
+    }
+}
+
 // ---- Blits ----
 
 TEST(GdiBlit, CopyClipsToBothSurfaces) {
