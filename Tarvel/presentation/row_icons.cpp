@@ -19,9 +19,14 @@ struct RowIconEntry {
     HBITMAP bitmap;
 };
 
+// A long page scrolled from end to end would keep an icon for each of its rows: past this many
+// (9 MiB of pictures at scale 3) every icon is dropped, and the rows drawn next read theirs again.
+#define MAX_KEPT_ICONS 256
+
 // Per page: which rows have been looked at, and what they gave.
 struct RowIconTable {
     std::vector<RowIconEntry> rows;
+    LONG kept;  // rows whose icon is ready
     DWORD pageSerial;
     LONG side;
     COLORREF background;
@@ -136,9 +141,17 @@ HBITMAP ComposeIcon(HDC like, HBITMAP picture, LONG side, COLORREF background) {
     return icon;
 }
 
-void ForgetIcons() {
-    for (RowIconEntry& entry : rowIcons.rows)
+// Every row as not yet looked at.
+void DropIcons() {
+    for (RowIconEntry& entry : rowIcons.rows) {
         if (entry.bitmap != NULL) DeleteObject(entry.bitmap);
+        entry = RowIconEntry{ICON_UNREAD, NULL};
+    }
+    rowIcons.kept = 0;
+}
+
+void ForgetIcons() {
+    DropIcons();
     rowIcons.rows.clear();
 }
 
@@ -163,6 +176,7 @@ HBITMAP RowIcon(HDC like, LONG index, LONG side) {
     }
     RowIconEntry& entry = rowIcons.rows[static_cast<size_t>(index)];
     if (entry.state != ICON_UNREAD) return entry.bitmap;
+    if (rowIcons.kept >= MAX_KEPT_ICONS) DropIcons();
     entry.state = ICON_NONE;
     // A record from a cache file may fill its target without a terminator.
     WCHAR shortcut[ITEM_TARGET_CCH];
@@ -175,7 +189,10 @@ HBITMAP RowIcon(HDC like, LONG index, LONG side) {
     if (picture == NULL) return NULL;
     entry.bitmap = ComposeIcon(like, picture, side, background);
     DeleteObject(picture);
-    if (entry.bitmap != NULL) entry.state = ICON_READY;
+    if (entry.bitmap != NULL) {
+        entry.state = ICON_READY;
+        rowIcons.kept++;
+    }
     return entry.bitmap;
 }
 

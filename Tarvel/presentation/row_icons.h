@@ -10,5 +10,6 @@
 HBITMAP RowIcon(HDC like, LONG index, LONG side);
 // Copies the icon to (x, y) of the target.
 void DrawRowIcon(HDC target, HBITMAP icon, LONG x, LONG y, LONG side);
-// Drops every icon kept (a new page, or the launcher ending).
+// Drops every icon kept and the device context it draws them with, as a host that starts over
+// needs.
 void ForgetRowIcons();

@@ -128,6 +128,26 @@ TEST_F(RowIconsTest, ALongNameBesideAnIconIsCutAtTheLanesEnd) {
     EXPECT_EQ(outside, 0);
 }
 
+// A page longer than the icons kept at once: scrolled to its end and back, every row drawn shows
+// its icon again.
+TEST_F(RowIconsTest, APageOfMoreIconsThanAreKeptShowsEachWhenScrolledBack) {
+    Open(240, 320);
+    Page(400);
+    std::filesystem::create_directories(device.Path(ICONS));
+    WriteIcon("app.png");
+    for (size_t i = 0; i < records.size(); i++)
+        Shortcut(i, "\"\\Windows\\cprog.exe\"?\\Program Files\\Tarvel\\icons\\app.png");
+    Compose();
+    LONG a = 7, top = screenLayout.listRect.top + 2;
+    EXPECT_EQ(FramePixel(a, top), RGB(0, 0, 255));
+    for (LONG scroll = 0; scroll <= listGeometry.maxScroll; scroll += 36 * 5)
+        ComposeFrame(frameBuffer.dc, screenLayout.clientRect, scroll);
+    ComposeFrame(frameBuffer.dc, screenLayout.clientRect, listGeometry.maxScroll);
+    ComposeFrame(frameBuffer.dc, screenLayout.clientRect, 0);
+    EXPECT_EQ(FramePixel(a, top), RGB(0, 0, 255));
+    EXPECT_EQ(FramePixel(a, top + 36 * 3), RGB(0, 0, 255));
+}
+
 // Every way a shortcut can fail to give an icon leaves its row as a row with no shortcut at all.
 TEST_F(RowIconsTest, ARowWithoutAUsableIconIsDrawnAsToday) {
     Open(240, 320);
