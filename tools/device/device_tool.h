@@ -39,12 +39,18 @@ std::string TemporaryOf(const std::string& path);
 int MoveNoReplace(const std::string& from, const std::string& to);
 // Makes the entries of a host folder durable. 0 or an errno.
 int SyncFolder(const std::string& folder);
-// Writes a new file; an existing one (whoever made it) is never touched. True when written.
+// Writes a new file; an existing one (whoever made it) is never touched. True when written, or
+// in a batch when its temporary is written (it is counted when the batch ends).
 bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content, bool executable, LayoutCounts* counts);
 // A name in a record's tab-separated field: bytes below 0x20 and "%" as "%" and two hex digits.
 std::string EscapeField(const std::u16string& name);
 bool UnescapeField(const std::string& field, std::u16string* name);
 std::vector<std::string> SplitFields(const std::string& line);
+// Re-creatable files laid together: between these, WriteNewDeviceFile writes each temporary
+// without waiting for the disk; the end syncs them all, then moves each into place where no file
+// is. Each file is still whole or absent after a kill or a power cut, at about one sync's cost.
+void BeginFileBatch();
+void EndFileBatch();
 // The device's shortcut text form of a target and its arguments (already quoted), as UTF-8; empty
 // when a shortcut cannot hold them.
 std::string ShortcutText(const std::string& target, const std::string& arguments);

@@ -21,6 +21,53 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// A new file of a batch: its temporary written and its write-back started, still open.
+struct PendingFile {
+    std::string path;
+    int fd = -1;
+    LayoutCounts* counts = nullptr;
+};
+
+// The file batch, owned here: open between BeginFileBatch and EndFileBatch.
+struct FileBatch {
+    bool open = false;
+    std::vector<PendingFile> files;
+};
+FileBatch batch;
+
+int WriteAll(int fd, const std::string& content) {
+    for (size_t done = 0; done < content.size();) {
+        ssize_t wrote = write(fd, content.data() + done, content.size() - done);
+        if (wrote > 0) {
+            done += static_cast<size_t>(wrote);
+        } else if (wrote == 0) {
+            return EIO;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// The temporary of `path`, opened anew: a temporary left by a run that was killed is ours to
+// replace, as one run at a time holds the lock. A descriptor, or -1 with errno set.
+int OpenTemporary(const std::string& path, bool executable) {
+    std::string temporary = TemporaryOf(path);
+    unlink(temporary.c_str());
+    return open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, executable ? 0755 : 0644);
+}
+
+void CountPlacement(const std::string& path, int error, LayoutCounts* counts) {
+    if (error == 0) {
+        ++counts->created;
+    } else if (error == EEXIST) {
+        ++counts->kept;
+    } else {
+        fprintf(stderr, "tarvel-device: cannot write %s: %s\n", path.c_str(), strerror(error));
+        ++counts->failed;
+    }
+}
+
 }  // namespace
 
 std::string DeviceFolder(const std::u16string& cePath, LayoutCounts* counts) {
@@ -69,21 +116,9 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
 
 int WriteWholeFile(const std::string& path, const std::string& content, const WholeFile& how) {
     std::string temporary = TemporaryOf(path);
-    // A temporary left by a run that was killed is ours to replace: one run at a time holds the lock.
-    unlink(temporary.c_str());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, how.executable ? 0755 : 0644);
+    int fd = OpenTemporary(path, how.executable);
     if (fd < 0) return errno;
-    int error = 0;
-    for (size_t done = 0; done < content.size() && error == 0;) {
-        ssize_t wrote = write(fd, content.data() + done, content.size() - done);
-        if (wrote > 0) {
-            done += static_cast<size_t>(wrote);
-        } else if (wrote == 0) {
-            error = EIO;
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
+    int error = WriteAll(fd, content);
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0) {
@@ -109,20 +144,47 @@ bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content
         ++counts->kept;
         return false;
     }
+    if (batch.open) {
+        int fd = OpenTemporary(path, executable);
+        int error = fd < 0 ? errno : WriteAll(fd, content);
+        // Its write-back starts now, so that the syncs at the batch's end find little left to do.
+        if (error == 0 && sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ENOSYS && errno != EINVAL)
+            error = errno;
+        if (error != 0) {
+            if (fd >= 0) close(fd);
+            unlink(TemporaryOf(path).c_str());
+            CountPlacement(path, error, counts);
+            return false;
+        }
+        batch.files.push_back({.path = path, .fd = fd, .counts = counts});
+        return true;
+    }
     // Moved into place only where nothing is, so that a file that appeared meanwhile is kept; a
     // half-written file is never seen under the final name.
     int error = WriteWholeFile(path, content, {.executable = executable, .replace = false});
-    if (error != 0) {
-        if (error == EEXIST) {
-            ++counts->kept;
-        } else {
-            fprintf(stderr, "tarvel-device: cannot write %s: %s\n", path.c_str(), strerror(error));
-            ++counts->failed;
-        }
-        return false;
+    CountPlacement(path, error, counts);
+    return error == 0;
+}
+
+void BeginFileBatch() { batch.open = true; }
+
+void EndFileBatch() {
+    // Every temporary is synced before any is renamed, so that a power cut leaves each file whole
+    // or absent as one at a time did; the first sync commits the others' metadata with its own.
+    std::vector<int> errors;
+    for (const PendingFile& file : batch.files) {
+        int error = fsync(file.fd) == 0 ? 0 : errno;
+        if (close(file.fd) != 0 && error == 0) error = errno;
+        errors.push_back(error);
     }
-    ++counts->created;
-    return true;
+    for (size_t i = 0; i < batch.files.size(); ++i) {
+        const PendingFile& file = batch.files[i];
+        std::string temporary = TemporaryOf(file.path);
+        int error = errors[i] != 0 ? errors[i] : MoveNoReplace(temporary, file.path);
+        if (error != 0) unlink(temporary.c_str());
+        CountPlacement(file.path, error, file.counts);
+    }
+    batch = {};
 }
 
 std::string ShortcutText(const std::string& target, const std::string& arguments) {

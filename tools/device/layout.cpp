@@ -159,11 +159,13 @@ void InstallAssets(const std::string& toolFolder, LayoutCounts* counts) {
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
+    BeginFileBatch();
     for (const std::string& name : names) {
         std::string content;
         if (HostReadRegularFile(folder + "/" + name, DEVICE_TOOL_ASSET_LIMIT, &content) != HostFileCheck::OPENED) continue;
         WriteNewDeviceFile(std::u16string(PROGRAM_FOLDER) + u"\\" + Wide(name), content, false, counts);
     }
+    EndFileBatch();
 }
 
 }  // namespace
@@ -201,6 +203,8 @@ bool LayOutDevice(const std::string& toolFolder, bool samples, CategoryTitles* t
         if (value[0] == 0) WriteRegistryString(APP_SETTINGS_KEY, u"1", u"IndexLetters");
     }
 
+    // The programs' scripts and the samples are ours to lay again: one batch.
+    BeginFileBatch();
     WriteNewDeviceFile(u"\\Windows\\cprog.exe", PHONE_SCRIPT, true, counts);
     WriteNewDeviceFile(std::u16string(SAMPLES_FOLDER) + u"\\icon.sh", SAMPLE_SCRIPT, true, counts);
     for (const Sample& sample : SAMPLES) {
@@ -210,17 +214,25 @@ bool LayOutDevice(const std::string& toolFolder, bool samples, CategoryTitles* t
     }
     // The sample shortcuts only once: one the user deleted stays deleted. Without them only our
     // own Settings, which starts on every host.
-    if (!foldersPlaced || !*firstLayout) return foldersPlaced;
+    if (!foldersPlaced || !*firstLayout) {
+        EndFileBatch();
+        return foldersPlaced;
+    }
+    bool laid[CATEGORY_COUNT] = {};
     for (const Sample& sample : SAMPLES) {
         if (!samples && strcmp(sample.target, SETTINGS_TARGET) != 0) continue;
         std::u16string shortcut = CategoryFolder(*titles, sample.category) + u"\\" + Wide(sample.name) + u".lnk";
         if (WriteNewDeviceFile(shortcut, ShortcutText(sample.target, sample.arguments), false, counts))
-            DropCategoryCache(sample.category);
+            laid[sample.category] = true;
     }
     // The folder's picture entry, which the launcher skips.
     for (int category = 0; category < CATEGORY_COUNT; ++category) {
         std::u16string shortcut = CategoryFolder(*titles, category) + u"\\icon.lnk";
         WriteNewDeviceFile(shortcut, ShortcutText("\\Program Files\\Samples\\icon.sh", ""), false, counts);
     }
+    EndFileBatch();
+    // Dropped once the shortcuts are in place, so that no scan between caches a folder without them.
+    for (int category = 0; category < CATEGORY_COUNT; ++category)
+        if (laid[category]) DropCategoryCache(category);
     return true;
 }
