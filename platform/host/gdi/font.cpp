@@ -9,7 +9,6 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
-#include <hb.h>
 
 #include <strings.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/host/gdi/shaping_library.h"
 #include "platform/host/internal/utf.h"
 
 std::recursive_mutex fontLock;
@@ -336,7 +336,7 @@ FontFace* OpenFallback(const FontFace* font, const char* file, int index) {
 
 FontFace::~FontFace() {
     std::lock_guard<std::recursive_mutex> guard(fontLock);
-    if (shaper) hb_font_destroy(static_cast<hb_font_t*>(shaper));
+    if (shaper) HostShaping()->font_destroy(static_cast<hb_font_t*>(shaper));
     if (face) FT_Done_Face(static_cast<FT_Face>(face));
 }
 

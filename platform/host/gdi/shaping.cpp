@@ -3,13 +3,14 @@
 // each shaped on its own, and the items put in visual order.
 #include "platform/host/gdi/shaping.h"
 
-#include <fribidi.h>
-#include <hb-ft.h>
-#include <hb.h>
-
 #include <algorithm>
 
+#include "platform/host/gdi/shaping_library.h"
+
 namespace {
+
+// Set once, at the first line shaped.
+const ShapingApi* shaping = nullptr;
 
 struct Item {
     size_t start, length;
@@ -20,8 +21,8 @@ struct Item {
 
 hb_font_t* ShaperOf(FontFace* face) {
     if (!face->shaper) {
-        hb_font_t* font = hb_ft_font_create_referenced(static_cast<FT_Face>(face->face));
-        hb_ft_font_set_load_flags(font, FontLoadFlags(face));
+        hb_font_t* font = shaping->ft_font_create_referenced(static_cast<FT_Face>(face->face));
+        shaping->ft_font_set_load_flags(font, FontLoadFlags(face));
         face->shaper = font;
     }
     return static_cast<hb_font_t*>(face->shaper);
@@ -35,7 +36,7 @@ bool Ignorable(uint32_t code) {
 }
 
 bool IsMark(hb_unicode_funcs_t* unicode, uint32_t code) {
-    hb_unicode_general_category_t category = hb_unicode_general_category(unicode, code);
+    hb_unicode_general_category_t category = shaping->unicode_general_category(unicode, code);
     return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
@@ -50,7 +51,7 @@ bool IsWritten(hb_script_t script) {
 void OneFacePerRun(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t count,
                    std::vector<FontFace*>* faces) {
     for (size_t start = 0; start < count;) {
-        hb_script_t script = hb_unicode_script(unicode, codes[start]);
+        hb_script_t script = shaping->unicode_script(unicode, codes[start]);
         if (!IsWritten(script)) {
             ++start;
             continue;
@@ -59,7 +60,7 @@ void OneFacePerRun(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* 
         std::vector<uint32_t> letters{codes[start]};
         bool mixed = false;
         for (; end < count; ++end) {
-            hb_script_t next = hb_unicode_script(unicode, codes[end]);
+            hb_script_t next = shaping->unicode_script(unicode, codes[end]);
             if (Ignorable(codes[end]) || IsMark(unicode, codes[end])) continue;
             if (next != script) break;
             letters.push_back(codes[end]);
@@ -101,7 +102,7 @@ void ChooseFaces(FontFace* face, hb_unicode_funcs_t* unicode, const uint32_t* co
         if (i > 0 && IsMark(unicode, code)) {
             hb_codepoint_t composed = 0;
             if (FontHasCode(previous, code) ||
-                (hb_unicode_compose(unicode, codes[i - 1], code, &composed) && FontHasCode(previous, composed))) {
+                (shaping->unicode_compose(unicode, codes[i - 1], code, &composed) && FontHasCode(previous, composed))) {
                 (*faces)[i] = previous;
                 continue;
             }
@@ -118,7 +119,7 @@ void ChooseScripts(hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t co
     scripts->assign(count, HB_SCRIPT_COMMON);
     hb_script_t last = HB_SCRIPT_COMMON;
     for (size_t i = 0; i < count; ++i) {
-        hb_script_t script = hb_unicode_script(unicode, codes[i]);
+        hb_script_t script = shaping->unicode_script(unicode, codes[i]);
         if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN) script = last;
         (*scripts)[i] = last = script;
     }
@@ -134,16 +135,16 @@ void BidiLevels(const uint32_t* codes, size_t count, std::vector<FriBidiLevel>* 
     std::vector<FriBidiCharType> types(count);
     std::vector<FriBidiBracketType> brackets(count);
     const FriBidiChar* text = reinterpret_cast<const FriBidiChar*>(codes);
-    fribidi_get_bidi_types(text, static_cast<FriBidiStrIndex>(count), types.data());
+    shaping->get_bidi_types(text, static_cast<FriBidiStrIndex>(count), types.data());
     bool rightToLeft = false;
     for (FriBidiCharType type : types)
         rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type);
     if (!rightToLeft) return;  // nothing to reorder
-    fribidi_get_bracket_types(text, static_cast<FriBidiStrIndex>(count), types.data(), brackets.data());
+    shaping->get_bracket_types(text, static_cast<FriBidiStrIndex>(count), types.data(), brackets.data());
     // The paragraph takes the direction of its first strong character, left to right without one,
     // so that a name that begins in Arabic or Hebrew reads from the right.
     FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(count), &direction,
+    if (shaping->get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(count), &direction,
                                             levels->data()) == 0)
         levels->assign(count, 0);
 }
@@ -173,11 +174,13 @@ void VisualOrder(std::vector<Item>* items) {
 
 }  // namespace
 
-void ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<PlacedGlyph>* glyphs, long long* width) {
+bool ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<PlacedGlyph>* glyphs, long long* width) {
+    static const bool loaded = (shaping = HostShaping()) != nullptr;
+    if (!loaded) return false;
     glyphs->clear();
     *width = 0;
-    if (count == 0) return;
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    if (count == 0) return true;
+    hb_unicode_funcs_t* unicode = shaping->unicode_funcs_get_default();
     std::vector<FontFace*> faces;
     std::vector<hb_script_t> scripts;
     std::vector<FriBidiLevel> levels;
@@ -200,20 +203,20 @@ void ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<
     std::vector<uint32_t> text(codes, codes + count);
     for (uint32_t& code : text)
         if (code < 0x20) code = 0x200B;
-    static hb_buffer_t* buffer = hb_buffer_create();
+    static hb_buffer_t* buffer = shaping->buffer_create();
     long long pen = 0;  // 26.6
     for (const Item& item : items) {
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf32(buffer, text.data(), static_cast<int>(count), static_cast<unsigned>(item.start),
+        shaping->buffer_clear_contents(buffer);
+        shaping->buffer_add_utf32(buffer, text.data(), static_cast<int>(count), static_cast<unsigned>(item.start),
                             static_cast<int>(item.length));
-        hb_buffer_set_direction(buffer, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, item.script);
-        hb_buffer_set_language(buffer, hb_language_get_default());
-        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-        hb_shape(ShaperOf(item.face), buffer, nullptr, 0);
+        shaping->buffer_set_direction(buffer, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        shaping->buffer_set_script(buffer, item.script);
+        shaping->buffer_set_language(buffer, shaping->language_get_default());
+        shaping->buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+        shaping->shape(ShaperOf(item.face), buffer, nullptr, 0);
         unsigned length = 0;
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &length);
-        hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &length);
+        hb_glyph_info_t* info = shaping->buffer_get_glyph_infos(buffer, &length);
+        hb_glyph_position_t* position = shaping->buffer_get_glyph_positions(buffer, &length);
         long long embolden = item.face->emboldenAdvance ? item.face->emboldenStrength : 0;
         for (unsigned g = 0; g < length; ++g) {
             glyphs->push_back({item.face, info[g].codepoint, static_cast<int>((pen + position[g].x_offset + 32) >> 6),
@@ -222,4 +225,5 @@ void ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<
         }
     }
     *width = (pen + 32) >> 6;
+    return true;
 }

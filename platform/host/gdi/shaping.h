@@ -35,4 +35,6 @@ inline bool NeedsShaping(uint32_t code) {
 
 // The glyphs of a line of code points, in visual order (left to right), and its width in pixels.
 // The paragraph's direction is that of its first strong character (left to right without one).
-void ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<PlacedGlyph>* glyphs, long long* width);
+// False, with nothing changed, where HarfBuzz or FriBidi cannot be loaded: the line is then drawn
+// character by character.
+bool ShapeText(FontFace* face, const uint32_t* codes, size_t count, std::vector<PlacedGlyph>* glyphs, long long* width);

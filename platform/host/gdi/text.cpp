@@ -51,10 +51,7 @@ void BuildRun(FontFace* face, const WCHAR* text, size_t count, const INT* dx, Ru
     // Positions the caller gave are kept as they are.
     bool complex = missing;
     for (size_t i = 0; beyondLatin && !complex && i < run->codes.size(); ++i) complex = NeedsShaping(run->codes[i]);
-    if (complex) {
-        ShapeText(face, run->codes.data(), run->codes.size(), &run->placed, &run->width);
-        run->shaped = true;
-    }
+    if (complex) run->shaped = ShapeText(face, run->codes.data(), run->codes.size(), &run->placed, &run->width);
 }
 
 // How far a grey level takes a pixel from the darker of the two colours toward the brighter,
