@@ -12,7 +12,7 @@ run_packages=(
   librsvg2-dev
   fonts-wine fonts-dejavu-core
   fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-taml fonts-tlwg-loma-ttf fonts-wqy-microhei fonts-symbola
-  libdbus-1-3
+  libdbus-1-3 libharfbuzz0b libfribidi0
   libegl-mesa0 libgl1-mesa-dri
 )
 test_packages=(

@@ -362,8 +362,8 @@ TEST_F(InstallTest, TheSourcePackageBuildsADebThatLintianAndHardeningCheckPass) 
     EXPECT_NE(std::string::npos, listed.out.find(std::string(day) + " ./usr/bin/tarvel\n")) << day << "\n" << listed.out;
 
     Output depends = RunCommand({dpkgDeb, "-f", deb, "Depends"}, {}, home);
-    for (const char* package : {"libsdl2-2.0-0", "libdbus-1-3", "fonts-wine", "libfreetype6", "libfontconfig1",
-                                "libpng16-16", "libglib2.0-0", "libc6", "libstdc++6"})
+    for (const char* package : {"libsdl2-2.0-0", "libdbus-1-3", "libharfbuzz0b", "libfribidi0", "fonts-wine",
+                                "libfreetype6", "libfontconfig1", "libpng16-16", "libglib2.0-0", "libc6", "libstdc++6"})
         EXPECT_NE(std::string::npos, depends.out.find(package)) << package << " in " << depends.out;
 
     // A font for every script: each font package that running needs is recommended.
