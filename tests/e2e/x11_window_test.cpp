@@ -39,7 +39,7 @@ bool Maps(pid_t pid, const std::string& library) {
     return false;
 }
 
-TEST(X11Window, EachProgramsWindowCarriesItsDesktopIdProcessAndIconWithoutSdl) {
+TEST(X11Window, EachProgramsWindowCarriesItsDesktopIdProcessAndIconWithoutSdlOrAShaper) {
     struct Program {
         const char* file;
         const char* id;
@@ -73,6 +73,9 @@ TEST(X11Window, EachProgramsWindowCarriesItsDesktopIdProcessAndIconWithoutSdl) {
         EXPECT_NE(properties.find("_NET_WM_PID(CARDINAL) = " + std::to_string(shown.pid)), std::string::npos) << properties;
         EXPECT_NE(properties.find("Icon (48 x 48)"), std::string::npos) << properties.substr(0, 400);
         EXPECT_FALSE(Maps(shown.pid, "libSDL2"));
+        // An English device's screens are simple Latin: nothing to shape.
+        EXPECT_FALSE(Maps(shown.pid, "libharfbuzz"));
+        EXPECT_FALSE(Maps(shown.pid, "libfribidi"));
         kill(shown.pid, SIGTERM);
         shown.WaitForExit(10);
     }
