@@ -145,6 +145,12 @@ bool WriteNewDeviceFile(const std::u16string& cePath, const std::string& content
         return false;
     }
     if (batch.open) {
+        // Asked twice in one batch: the first write stands, as it would have once in place.
+        for (const PendingFile& file : batch.files)
+            if (file.path == path) {
+                ++counts->kept;
+                return false;
+            }
         int fd = OpenTemporary(path, executable);
         int error = fd < 0 ? errno : WriteAll(fd, content);
         // Its write-back starts now, so that the syncs at the batch's end find little left to do.
