@@ -48,7 +48,7 @@ bool UnescapeField(const std::string& field, std::u16string* name);
 std::vector<std::string> SplitFields(const std::string& line);
 // Re-creatable files laid together: between these, WriteNewDeviceFile writes each temporary
 // without waiting for the disk; the end syncs them all, then moves each into place where no file
-// is. Each file is still whole or absent after a kill or a power cut, at about one sync's cost.
+// is. Each file is still whole or absent after a kill or a power cut; their writes overlap.
 void BeginFileBatch();
 void EndFileBatch();
 // The device's shortcut text form of a target and its arguments (already quoted), as UTF-8; empty
