@@ -16,6 +16,7 @@
 #include "platform/common/ce_extras.h"
 #include "platform/host/internal/input.h"
 #include "platform/host/presenters/wayland/wayland.h"
+#include "platform/host/presenters/xkb_keys.h"
 
 namespace {
 
@@ -146,52 +147,6 @@ const wl_touch_listener TOUCH_LISTENER = {
 
 // ---- keyboard ----------------------------------------------------------------------------------------
 
-unsigned VirtualKeyOf(xkb_keysym_t symbol) {
-    switch (symbol) {
-    case XKB_KEY_Return:
-    case XKB_KEY_KP_Enter:
-        return VK_RETURN;
-    case XKB_KEY_Left:
-        return VK_LEFT;
-    case XKB_KEY_Up:
-        return VK_UP;
-    case XKB_KEY_Right:
-        return VK_RIGHT;
-    case XKB_KEY_Down:
-        return VK_DOWN;
-    case XKB_KEY_F3:
-        return VK_TTALK;
-    case XKB_KEY_F4:
-        return VK_TEND;
-    case XKB_KEY_Escape:
-        return VK_ESCAPE;
-    case XKB_KEY_BackSpace:
-        return VK_BACK;
-    case XKB_KEY_Tab:
-    case XKB_KEY_ISO_Left_Tab:
-        return VK_TAB;
-    case XKB_KEY_space:
-        return VK_SPACE;
-    case XKB_KEY_Home:
-    case XKB_KEY_KP_Home:
-        return VK_HOME;
-    case XKB_KEY_End:
-    case XKB_KEY_KP_End:
-        return VK_END;
-    case XKB_KEY_Prior:
-    case XKB_KEY_KP_Prior:
-        return VK_PRIOR;
-    case XKB_KEY_Next:
-    case XKB_KEY_KP_Next:
-        return VK_NEXT;
-    default:
-        if (symbol >= XKB_KEY_a && symbol <= XKB_KEY_z) return 'A' + (symbol - XKB_KEY_a);
-        if (symbol >= XKB_KEY_A && symbol <= XKB_KEY_Z) return 'A' + (symbol - XKB_KEY_A);
-        if (symbol >= XKB_KEY_0 && symbol <= XKB_KEY_9) return '0' + (symbol - XKB_KEY_0);
-        return 0;
-    }
-}
-
 void DropKeymap() {
     if (wayland.keyState) xkb_state_unref(wayland.keyState);
     if (wayland.keymap) xkb_keymap_unref(wayland.keymap);
@@ -234,7 +189,7 @@ void OnKey(void*, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key, uint32_
     if (!wayland.keyState) return;
     bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     uint32_t code = key + 8;  // evdev codes are XKB's less 8
-    unsigned virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(wayland.keyState, code));
+    unsigned virtualKey = HostVirtualKeyOfSymbol(xkb_state_key_get_one_sym(wayland.keyState, code));
     if (down) wayland.inputSerial = serial;
     if (down && virtualKey && xkb_keymap_key_repeats(wayland.keymap, code) && wayland.repeatRate > 0) {
         if (wayland.repeatFd < 0) wayland.repeatFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -337,7 +292,7 @@ void WaylandApplyCursor() {
 void WaylandRepeatKey() {
     uint64_t expired = 0;
     if (read(wayland.repeatFd, &expired, sizeof expired) != sizeof expired || !wayland.repeatKey || !wayland.keyState) return;
-    unsigned virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(wayland.keyState, wayland.repeatKey));
+    unsigned virtualKey = HostVirtualKeyOfSymbol(xkb_state_key_get_one_sym(wayland.keyState, wayland.repeatKey));
     char text[16] = {};
     xkb_state_key_get_utf8(wayland.keyState, wayland.repeatKey, text, sizeof text);
     for (uint64_t i = 0; i < expired && virtualKey; ++i) {
