@@ -24,6 +24,7 @@
 #include "platform/host/internal/display.h"
 #include "platform/host/internal/input.h"
 #include "platform/host/internal/utf.h"
+#include "platform/host/presenters/bar_clock.h"
 #include "platform/host/presenters/identity.h"
 #include "platform/host/presenters/sdl/sdl_presenter.h"
 
@@ -497,13 +498,7 @@ void Present() {
         sdl.restorePending = false;
         HostRegainWindows();
     }
-    // The bars' clock changes once a minute.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    if (now.wMinute != sdl.lastMinute) {
-        sdl.lastMinute = now.wMinute;
-        HostMarkScreenDirty();
-    }
+    HostFollowBarClock(&sdl.lastMinute);
     ApplyCursor();
     RECT changed;
     HostScreenView view;

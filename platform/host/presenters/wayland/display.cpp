@@ -12,6 +12,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/host/api/kernel.h"
+#include "platform/host/presenters/bar_clock.h"
 #include "platform/host/presenters/wayland/wayland.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -139,13 +140,7 @@ bool Active() { return OnPresenterThread(); }
 
 void Present() {
     if (!OnPresenterThread()) return;
-    // The bars' clock changes once a minute.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    if (now.wMinute != wayland.lastMinute) {
-        wayland.lastMinute = now.wMinute;
-        HostMarkScreenDirty();
-    }
+    HostFollowBarClock(&wayland.lastMinute);
     if (wayland.restorePending) {
         wayland.restorePending = false;
         HostRegainWindows();

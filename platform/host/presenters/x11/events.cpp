@@ -9,6 +9,7 @@
 
 #include "platform/host/api/kernel.h"
 #include "platform/host/internal/input.h"
+#include "platform/host/presenters/bar_clock.h"
 #include "platform/host/presenters/x11/x11.h"
 
 namespace {
@@ -148,13 +149,7 @@ void Present() {
         x11.minimizeDeadline = 0;
         HostRegainWindows();
     }
-    // The bars' clock changes once a minute.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    if (now.wMinute != x11.lastMinute) {
-        x11.lastMinute = now.wMinute;
-        HostMarkScreenDirty();
-    }
+    HostFollowBarClock(&x11.lastMinute);
     X11ApplyCursor();
     RECT changed;
     HostScreenView view;
