@@ -14,6 +14,7 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/presenters/identity.h"
+#include "platform/host/presenters/shared_memory.h"
 #include "platform/host/presenters/wayland/wayland.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -38,15 +39,9 @@ void DropBuffer(WaylandBuffer* buffer) {
 bool MakeBuffer(WaylandBuffer* buffer, int width, int height) {
     DropBuffer(buffer);
     size_t bytes = static_cast<size_t>(width) * height * 4;
-    int fd = memfd_create("tarvel-frame", MFD_CLOEXEC);
-    if (fd < 0) return false;
-    void* memory = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
-        memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
+    int fd = -1;
+    void* memory = HostMapSharedMemory("tarvel-frame", bytes, &fd);
+    if (!memory) return false;
     wl_shm_pool* pool = wl_shm_create_pool(wayland.shm, fd, static_cast<int32_t>(bytes));
     buffer->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/presenters/shared_memory.h"
 #include "platform/host/presenters/x11/x11.h"
 
 namespace {
@@ -15,15 +16,9 @@ namespace {
 std::vector<uint32_t> plainPixels;  // without shared memory
 
 bool ShareBuffer(size_t bytes) {
-    int fd = memfd_create("tarvel-screen", MFD_CLOEXEC);
-    if (fd < 0) return false;
-    void* memory = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
-        memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
+    int fd = -1;
+    void* memory = HostMapSharedMemory("tarvel-screen", bytes, &fd);
+    if (!memory) return false;
     uint32_t segment = xcb_generate_id(x11.connection);
     // The server takes the descriptor; ours goes with the request.
     xcb_void_cookie_t attach = xcb_shm_attach_fd_checked(x11.connection, segment, fd, 1);
