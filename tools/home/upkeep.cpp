@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/api/registry.h"
+#include "platform/host/internal/application_folders.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/hive.h"
 #include "platform/host/internal/write_all.h"
@@ -92,29 +93,6 @@ std::string HostPath(const char16_t* cePath) {
     return path;
 }
 
-// The folders of desktop entries: the user's data folder, then each of the data folders.
-std::vector<std::string> ApplicationFolders() {
-    std::vector<std::string> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') folders.push_back(dataHome);
-    else if (home != nullptr && home[0] == '/') folders.push_back(std::string(home) + "/.local/share");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string dirs = dataDirs != nullptr && dataDirs[0] != 0 ? dataDirs : "/usr/local/share:/usr/share";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && dir[0] == '/') folders.push_back(dir);
-        start = end + 1;
-    }
-    for (std::string& folder : folders) {
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        folder += "/applications";
-    }
-    return folders;
-}
-
 std::string RecordPath() {
     std::string folder = HostDeviceRuntimeFolder("/tmp");
     return folder.empty() ? std::string() : folder + "/" + RECORD_NAME;
@@ -152,7 +130,7 @@ DeviceStamps TakeDeviceStamps(const std::string& toolFolder) {
     for (const char16_t* folder : DEVICE_FOLDERS) stamper.Add("device", HostPath(folder));
     stamper.AddSubfolders("category", HostPath(u"\\Windows\\Start Menu\\Programs"));
     stamper.Add("hive", HostHiveFolder() + "/" + HostHiveFileName(HKEY_CURRENT_USER));
-    for (const std::string& folder : ApplicationFolders()) stamper.Add("applications", folder);
+    for (const std::string& folder : HostApplicationFolders()) stamper.Add("applications", folder);
     for (const char* name : VARIABLES) stamper.AddVariable(name);
     return stamper.Done();
 }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/internal/application_folders.h"
 #include "platform/host/internal/device.h"
 #include "platform/host/internal/start_menu.h"
 
@@ -48,27 +49,6 @@ long long NowMs() {
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The folders the device tool reads the entries of, by the XDG base directory rules.
-std::vector<std::string> ApplicationFolders() {
-    std::vector<std::string> folders;
-    const char* home = getenv("XDG_DATA_HOME");
-    const char* user = getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        folders.push_back(std::string(home) + "/applications");
-    else if (user != nullptr && user[0] == '/')
-        folders.push_back(std::string(user) + "/.local/share/applications");
-    const char* dirs = getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && dirs[0] != 0 ? dirs : "/usr/local/share:/usr/share";
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        std::string folder = list.substr(start, end - start);
-        if (!folder.empty() && folder[0] == '/') folders.push_back(folder + "/applications");
-        start = end + 1;
-    }
-    return folders;
 }
 
 void WatchTree(int fd, const std::string& folder, int depth, std::vector<int>* watches) {
@@ -144,7 +124,7 @@ int RunFollowRun(const std::string& tool, const std::string& device) {
 void Follow(std::string tool, std::string device) {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return;
-    std::vector<std::string> folders = ApplicationFolders();
+    std::vector<std::string> folders = HostApplicationFolders();
     std::vector<int> watches;
     Arm(fd, folders, &watches);
     // Once at the start, for what changed before the watches were set.

@@ -224,24 +224,6 @@ bool Activate(const GioApi* gio, GDesktopAppInfo* info, GList* uris, const std::
 
 }  // namespace
 
-std::vector<std::string> HostApplicationFolders() {
-    std::vector<std::string> folders;
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const char* user = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') folders.push_back(std::string(home) + "/applications");
-    else if (user != nullptr && user[0] == '/') folders.push_back(std::string(user) + "/.local/share/applications");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && dirs[0] != 0 ? dirs : "/usr/local/share:/usr/share";
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        std::string folder = list.substr(start, end - start);
-        if (!folder.empty() && folder[0] == '/') folders.push_back(folder + "/applications");
-        start = end + 1;
-    }
-    return folders;
-}
-
 std::map<std::string, std::string> HostDesktopEntryFiles() {
     std::map<std::string, std::string> entries;
     for (const std::string& folder : HostApplicationFolders()) FindEntries(folder, "", 0, &entries);

@@ -2,10 +2,9 @@
 #pragma once
 #include <map>
 #include <string>
-#include <vector>
 
-// The XDG applications folders, the one that decides an ID first.
-std::vector<std::string> HostApplicationFolders();
+#include "platform/host/internal/application_folders.h"
+
 // Every *.desktop file below those folders by its desktop-file ID ("kde/app.desktop" is
 // "kde-app.desktop"); for an ID that several hold, the file of the folder that decides first.
 std::map<std::string, std::string> HostDesktopEntryFiles();
