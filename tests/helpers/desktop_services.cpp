@@ -12,29 +12,11 @@
 #include <string>
 
 #include "platform/host/state/dbus.h"
+#include "tests/helpers/bus_service.h"
 
 namespace {
 
 const DBusApi* api = nullptr;
-
-DBusMessage* CallBus(DBusConnection* connection, const char* method, const char* name) {
-    DBusMessage* call =
-        api->message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method);
-    if (name != nullptr) {
-        DBusMessageIter args;
-        api->message_iter_init_append(call, &args);
-        api->message_iter_append_basic(&args, DBUS_TYPE_STRING, &name);
-        uint32_t doNotQueue = 4;
-        api->message_iter_append_basic(&args, DBUS_TYPE_UINT32, &doNotQueue);
-    }
-    DBusError error;
-    api->error_init(&error);
-    DBusMessage* reply = api->connection_send_with_reply_and_block(connection, call, 10000, &error);
-    if (reply == nullptr) std::fprintf(stderr, "desktop_services: %s: %s\n", method, error.message ? error.message : "");
-    api->error_free(&error);
-    api->message_unref(call);
-    return reply;
-}
 
 // The strings among a message's first arguments, in order ("" for other types).
 std::string Strings(DBusMessage* message, int count, const char* separator) {
@@ -82,22 +64,8 @@ int main(int argc, char** argv) {
     if (address == nullptr) return 1;
     const char* name = mode == "notifications" ? "org.freedesktop.Notifications" : argv[3];
     const char* out = argv[argc - 1];
-    DBusError error;
-    api->error_init(&error);
-    DBusConnection* connection = api->connection_open_private(address, &error);
-    api->error_free(&error);
+    DBusConnection* connection = OwnBusName(api, address, name, "desktop_services");
     if (connection == nullptr) return 1;
-    DBusMessage* hello = CallBus(connection, "Hello", nullptr);
-    if (hello == nullptr) return 1;
-    api->message_unref(hello);
-    DBusMessage* owned = CallBus(connection, "RequestName", name);
-    if (owned == nullptr) return 1;
-    DBusMessageIter result;
-    uint32_t code = 0;
-    if (api->message_iter_init(owned, &result) && api->message_iter_get_arg_type(&result) == DBUS_TYPE_UINT32)
-        api->message_iter_get_basic(&result, &code);
-    api->message_unref(owned);
-    if (code != 1) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -132,16 +100,11 @@ int main(int argc, char** argv) {
                 Append(out, open ? "Open" + Strings(message, 1, "") : "Activate");
                 reply = api->message_new_method_return(message);
             }
-            if (reply != nullptr) {
-                api->connection_send(connection, reply, nullptr);
-                api->connection_flush(connection);
-                api->message_unref(reply);
-            }
+            SendMessage(api, connection, reply);
             api->message_unref(message);
         }
         if (!api->connection_get_is_connected(connection)) break;
     }
-    api->connection_close(connection);
-    api->connection_unref(connection);
+    CloseBus(api, connection);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host/state/dbus.h"
+#include "tests/helpers/bus_service.h"
 
 namespace {
 
@@ -90,25 +91,6 @@ void AppendModems(DBusMessage* reply, bool odd) {
     api->message_iter_close_container(&root, &objects);
 }
 
-DBusMessage* CallBus(DBusConnection* connection, const char* method, const char* name) {
-    DBusMessage* call =
-        api->message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method);
-    if (name != nullptr) {
-        DBusMessageIter args;
-        api->message_iter_init_append(call, &args);
-        AppendString(&args, name);
-        uint32_t doNotQueue = 4;
-        Append(&args, DBUS_TYPE_UINT32, &doNotQueue);
-    }
-    DBusError error;
-    api->error_init(&error);
-    DBusMessage* reply = api->connection_send_with_reply_and_block(connection, call, 10000, &error);
-    if (reply == nullptr) std::fprintf(stderr, "modem_service: %s: %s\n", method, error.message ? error.message : "");
-    api->error_free(&error);
-    api->message_unref(call);
-    return reply;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,23 +104,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string mode = argv[2];
-    DBusError error;
-    api->error_init(&error);
-    DBusConnection* connection = api->connection_open_private(argv[1], &error);
-    api->error_free(&error);
+    DBusConnection* connection = OwnBusName(api, argv[1], "org.freedesktop.ModemManager1", "modem_service");
     if (connection == nullptr) return 1;
-    DBusMessage* hello = CallBus(connection, "Hello", nullptr);
-    if (hello == nullptr) return 1;
-    api->message_unref(hello);
-    DBusMessage* owned = CallBus(connection, "RequestName", "org.freedesktop.ModemManager1");
-    if (owned == nullptr) return 1;
-    DBusMessageIter result;
-    uint32_t code = 0;
-    if (api->message_iter_init(owned, &result) && api->message_iter_get_arg_type(&result) == DBUS_TYPE_UINT32) {
-        api->message_iter_get_basic(&result, &code);
-    }
-    api->message_unref(owned);
-    if (code != 1) return 1;  // not the primary owner
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -158,9 +125,7 @@ int main(int argc, char** argv) {
             api->message_iter_close_container(&args, &dict);
             api->message_iter_open_container(&args, DBUS_TYPE_ARRAY, "s", &invalidated);
             api->message_iter_close_container(&args, &invalidated);
-            api->connection_send(connection, signal, nullptr);
-            api->connection_flush(connection);
-            api->message_unref(signal);
+            SendMessage(api, connection, signal);
         }
         while (DBusMessage* message = api->connection_pop_message(connection)) {
             DBusMessage* reply = nullptr;
@@ -171,16 +136,11 @@ int main(int argc, char** argv) {
                 if (!answered) firstAnswer = Clock::now();
                 answered = true;
             }
-            if (reply != nullptr) {
-                api->connection_send(connection, reply, nullptr);
-                api->connection_flush(connection);
-                api->message_unref(reply);
-            }
+            SendMessage(api, connection, reply);
             api->message_unref(message);
         }
         if (!api->connection_get_is_connected(connection)) break;
     }
-    api->connection_close(connection);
-    api->connection_unref(connection);
+    CloseBus(api, connection);
     return 0;
 }
