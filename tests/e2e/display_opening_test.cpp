@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/displays.h"
+#include "tests/support/installed_device.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
@@ -27,19 +28,16 @@ const int BELOW_STATUS = 16;
 
 bool SameBelowStatus(const Picture& a, const Picture& b) { return SameFromRow(a, b, BELOW_STATUS); }
 
-class DisplayOpeningTest : public ::testing::Test {
+class DisplayOpeningTest : public InstalledDeviceTest {
 protected:
-    TempDevice device;
-    std::string tarvel;
     std::string runtime;
 
     void SetUp() override {
-        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
-        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
+        InstalledDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         runtime = device.parent() + "/run";
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     }
-    std::string Here(const std::string& name) const { return device.parent() + "/" + name; }
     // The device's environment on a display (none named for `display` empty), the runtime folder ours.
     std::vector<std::string> On(const std::vector<std::string>& display, std::vector<std::string> extra = {}) const {
         extra.push_back("XDG_RUNTIME_DIR=" + runtime);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/displays.h"
+#include "tests/support/installed_device.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
@@ -71,14 +72,11 @@ std::vector<std::string> WithoutVideo(std::vector<std::string> environment) {
     return kept;
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public InstalledDeviceTest {
 protected:
-    TempDevice device;
-    std::string tarvel;
-
     void SetUp() override {
-        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
-        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
+        InstalledDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         // A Multimedia list of many screens.
         for (int i = 10; i < 40; ++i) {
             std::string body = "\\Windows\\cprog.exe";
@@ -86,7 +84,6 @@ protected:
                           std::to_string(body.size()) + "#" + body);
         }
     }
-    std::string Here(const std::string& name) { return device.parent() + "/" + name; }
     // What a headless run of the same screen shows after the script's steps.
     Picture Headless(const std::string& steps, const std::string& name, const std::string& screen = "480x640") {
         std::string script = WriteScript(device, name + ".txt", steps + "wait 1000\ncapture " + Here(name) + "\nquit\n");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/displays.h"
+#include "tests/support/installed_device.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
@@ -43,16 +44,8 @@ std::map<std::string, long> VoluntarySwitches(pid_t pid) {
     return counts;
 }
 
-class IdleLauncherTest : public ::testing::Test {
+class IdleLauncherTest : public InstalledDeviceTest {
 protected:
-    TempDevice device;
-    std::string tarvel;
-
-    void SetUp() override {
-        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
-        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
-    }
-    std::string Here(const std::string& name) const { return device.parent() + "/" + name; }
     // The launcher unscripted on the X server, the device's environment with `extra` over it.
     std::unique_ptr<StartedProgram> Start(const XServer& x, const std::vector<std::string>& extra) {
         std::vector<std::string> wanted = x.Environment({"TARVEL_VIDEO=sdl"});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/displays.h"
+#include "tests/support/installed_device.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
@@ -36,19 +37,16 @@ struct WindowPlace {
     int left = -1, top = -1, width = 0, height = 0;
 };
 
-class WindowFollowTest : public ::testing::Test {
+class WindowFollowTest : public InstalledDeviceTest {
 protected:
-    TempDevice device;
-    std::string tarvel;
     std::string runtime;
 
     void SetUp() override {
-        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
-        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
+        InstalledDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         runtime = device.parent() + "/run";
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     }
-    std::string Here(const std::string& name) const { return device.parent() + "/" + name; }
     // The device's environment on the server, the runtime folder ours.
     std::vector<std::string> On(const XServer& x) const {
         std::vector<std::string> environment;
