@@ -190,6 +190,84 @@ TEST(HostModules, ALoopRoundThreeModulesIsFoundWhole) {
     EXPECT_EQ(std::set<std::string>(loops[0].begin(), loops[0].end()), (std::set<std::string>{"a", "b", "c"}));
 }
 
+// The edges as docs/ARCHITECTURE.md's table gives them: rows "| `user`, ... | `owner`, ... |", a
+// note in parentheses after the owners left out.
+Edges DocumentedEdges(std::istream& document, std::set<std::string>* rows) {
+    auto names = [](const std::string& cell) {
+        std::vector<std::string> found;
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+            size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            found.push_back(cell.substr(open + 1, close - open - 1));
+            open = close + 1;
+        }
+        return found;
+    };
+    Edges edges;
+    bool inTable = false;
+    for (std::string line; std::getline(document, line);) {
+        if (line.rfind("| module | uses |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.rfind("|", 0) != 0) {
+            if (!edges.empty() || !rows->empty()) break;
+            continue;
+        }
+        size_t middle = line.find('|', 1);
+        if (middle == std::string::npos) continue;
+        for (const std::string& user : names(line.substr(1, middle - 1))) {
+            rows->insert(user);
+            std::string owners = line.substr(middle + 1);
+            for (const std::string& owner : names(owners.substr(0, owners.find('(')))) edges[user][owner];
+        }
+    }
+    return edges;
+}
+
+TEST(HostModules, TheArchitectureDocumentShowsEveryEdgeAsItIs) {
+    std::map<std::string, ModuleSymbols> modules;
+    ReadHostModules(&modules);
+    if (HasFatalFailure()) return;
+    Edges actual = ModuleGraph(modules);
+    std::ifstream document(std::string(TARVEL_SOURCE_DIR) + "/docs/ARCHITECTURE.md");
+    ASSERT_TRUE(document) << "docs/ARCHITECTURE.md is missing";
+    std::set<std::string> rows;
+    Edges documented = DocumentedEdges(document, &rows);
+    ASSERT_FALSE(rows.empty()) << "docs/ARCHITECTURE.md has no table \"| module | uses |\"";
+    for (const auto& [module, symbols] : modules) {
+        EXPECT_TRUE(rows.count(module)) << "docs/ARCHITECTURE.md's table of edges has no row for " << module;
+    }
+    for (const auto& [from, to] : actual) {
+        for (const auto& [owner, symbols] : to) {
+            EXPECT_TRUE(documented[from].count(owner))
+                << "docs/ARCHITECTURE.md lacks the edge " << from << " -> " << owner << " ("
+                << Demangled(symbols.front()) << "): update its table and graph with the change";
+        }
+    }
+    for (const auto& [from, to] : documented) {
+        for (const auto& [owner, symbols] : to) {
+            EXPECT_TRUE(actual[from].count(owner))
+                << "docs/ARCHITECTURE.md shows " << from << " -> " << owner << ", which the code no longer has";
+        }
+    }
+}
+
+// The table's reading: a row of several users, and a row that uses nothing.
+TEST(HostModules, TheDocumentsTableIsReadRowByRow) {
+    std::istringstream text(
+        "Edges:\n\n| module | uses |\n|---|---|\n| `a` | `b`, `c` (a note on `d`) |\n| `b`, `c` | nothing |\n\nAfter.\n"
+        "| `d` | `a` |\n");
+    std::set<std::string> rows;
+    Edges edges = DocumentedEdges(text, &rows);
+    EXPECT_EQ(rows, (std::set<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(edges["a"].size(), 2u);
+    EXPECT_TRUE(edges["a"].count("b") && edges["a"].count("c"));
+    EXPECT_TRUE(edges["b"].empty() && edges["c"].empty());
+    EXPECT_FALSE(edges.count("d"));
+}
+
 // A module's records (its writable data) are its own: every other module reaches them by calls.
 TEST(HostModules, NoModuleReachesIntoAnothersRecords) {
     std::map<std::string, ModuleSymbols> modules;
