@@ -1,5 +1,6 @@
 // The wait of the message loop: poll() on the queue's eventfd and the watched descriptors, or,
-// with an SDL window, SDL's event wait woken by a helper thread that polls the same descriptors.
+// with a window shown, the presenter's wait: X11 and Wayland poll their connection beside the
+// same descriptors; SDL waits for its events, woken by a helper thread that polls them.
 #include <poll.h>
 #include <unistd.h>
 
