@@ -38,17 +38,21 @@ protected:
         runtime = device.parent() + "/run";
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     }
-    // The device's environment on a display (none named for `display` empty), the runtime folder ours.
-    std::vector<std::string> On(const std::vector<std::string>& display, std::vector<std::string> extra = {}) const {
-        extra.push_back("XDG_RUNTIME_DIR=" + runtime);
-        std::vector<std::string> environment;
-        for (const std::string& entry : DeviceEnvironment(device, extra)) {
-            bool video = false;
+    // The device's environment on a display (none named for `display` empty), the runtime folder
+    // ours; extra's own TARVEL_VIDEO, if any, kept.
+    std::vector<std::string> On(const std::vector<std::string>& display, const std::vector<std::string>& extra = {}) const {
+        auto video = [](const std::string& entry) {
+            bool found = false;
             for (const char* name : {"TARVEL_VIDEO=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="})
-                video |= entry.rfind(name, 0) == 0;
-            if (!video) environment.push_back(entry);
-        }
-        environment.insert(environment.end(), display.begin(), display.end());
+                found |= entry.rfind(name, 0) == 0;
+            return found;
+        };
+        std::vector<std::string> own{"XDG_RUNTIME_DIR=" + runtime}, shown = display;
+        for (const std::string& entry : extra) (video(entry) ? shown : own).push_back(entry);
+        std::vector<std::string> environment;
+        for (const std::string& entry : DeviceEnvironment(device, own))
+            if (!video(entry)) environment.push_back(entry);
+        environment.insert(environment.end(), shown.begin(), shown.end());
         return environment;
     }
     // The remembered sizes; empty when none were written.
@@ -123,31 +127,37 @@ TEST_F(DisplayOpeningTest, AScreenSmallerThanTheOutputIsShownZoomedAndCentredOnB
     ASSERT_FALSE(x.display().empty());
     std::vector<std::string> environment = On({"DISPLAY=" + x.display()}, {"TARVEL_SCREEN=240x320"});
     StartedProgram shown({tarvel}, environment, "", Here("zoomed.err"));
-    auto drawn = [&](const Picture& expected) {
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); std::chrono::steady_clock::now() < end;
+    // Empty once the screen shows `expected` zoomed and centred on black; else what it showed last.
+    auto drawn = [&](const Picture& expected) -> std::string {
+        std::string seen = "no screenshot";
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < end;
              std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             Picture shot = x.Screenshot();
             if (shot.width != 520 || shot.height != 700) continue;
-            bool same = true;
-            for (int y = 0; same && y < shot.height; ++y) {
-                for (int px = 0; same && px < shot.width; ++px) {
+            int wrong = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < shot.height; ++y) {
+                for (int px = 0; px < shot.width; ++px) {
                     int sx = (px - left) / zoom, sy = (y - top) / zoom;
                     bool inside = px >= left && y >= top && sx < expected.width && sy < expected.height;
-                    if (inside && sy < BELOW_STATUS) continue;
-                    same = shot.At(px, y) == (inside ? expected.At(sx, sy) : 0u);
+                    if ((inside && sy < BELOW_STATUS) || shot.At(px, y) == (inside ? expected.At(sx, sy) : 0u)) continue;
+                    if (wrong++ == 0) firstX = px, firstY = y;
                 }
             }
-            if (same) return true;
+            if (wrong == 0) return "";
+            seen = std::to_string(wrong) + " pixels differ, the first at " + std::to_string(firstX) + "," +
+                   std::to_string(firstY);
         }
-        return false;
+        int code = shown.WaitForExit(0);
+        return seen + (code == -1 ? "; the launcher runs" : "; the launcher ended with " + std::to_string(code)) +
+               "; its errors: " + ReadHostFile(Here("zoomed.err"));
     };
-    EXPECT_TRUE(drawn(applications)) << ReadHostFile(Here("zoomed.err"));
+    ASSERT_EQ(drawn(applications), "");
     // A tap on the Multimedia tab redraws part of the screen: what is shown is that page whole.
     EXPECT_EQ(RunProgram({"/usr/bin/xdotool", "mousemove", std::to_string(left + 72 * zoom),
                           std::to_string(top + 300 * zoom), "click", "1"},
                          environment, 10),
               0);
-    EXPECT_TRUE(drawn(multimedia)) << ReadHostFile(Here("zoomed.err"));
+    EXPECT_EQ(drawn(multimedia), "");
 }
 
 TEST_F(DisplayOpeningTest, ANamedDisplayThatIsNotThereIsSaidAndHoldsNothing) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "tests/support/process_run.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const int START_MS = 10000;
+const int FIRST_NUMBER = 1000, NUMBERS = 50000, NUMBER_ATTEMPTS = 8;
 
 std::string TempFolder(const char* kind) {
     std::string pattern = (fs::temp_directory_path() / (std::string("tarvel-") + kind + "-XXXXXX")).string();
@@ -102,16 +104,26 @@ std::string ReadXDisplayName(int readFd, int limitMs) {
 }
 
 XServer::XServer(int width, int height, int depth) : folder_(TempFolder("x")) {
-    int fds[2];
-    if (folder_.empty() || pipe(fds) != 0) return;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    if (folder_.empty()) return;
+    // A number of our own choosing, far above those servers that look for a free one from 0 take:
+    // a number just given up by another test's ended server is one of tens of thousands, so no
+    // program of that test comes to this server (nor one of ours to a server of its). A number in
+    // use makes the server end at once, without -pn's partial start; another is tried then.
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> numbers(FIRST_NUMBER, FIRST_NUMBER + NUMBERS - 1);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    server_ = std::make_unique<StartedProgram>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
-                                 "0", screen, "-noreset"},
-        EnvironmentWith({}), "", folder_ + "/server.log");
-    close(fds[1]);
-    display_ = ReadXDisplayName(fds[0], START_MS);
+    for (int attempt = 0; attempt < NUMBER_ATTEMPTS && display_.empty(); ++attempt) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        server_ = std::make_unique<StartedProgram>(
+            std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(numbers(pick)), "-displayfd",
+                                     std::to_string(fds[1]), "-nopn", "-nolisten", "tcp", "-screen", "0", screen,
+                                     "-noreset"},
+            EnvironmentWith({}), "", folder_ + "/server.log");
+        close(fds[1]);
+        display_ = ReadXDisplayName(fds[0], START_MS);
+    }
 }
 
 XServer::~XServer() {

@@ -117,13 +117,14 @@ StartedProgram::~StartedProgram() {
 
 int StartedProgram::WaitForExit(int seconds) {
     if (pid <= 0) return -1;
-    for (int i = 0; i < seconds * 100; ++i) {
+    // Looked at once more than the limit allows for, so that 0 asks whether it has ended.
+    for (int i = 0; i <= seconds * 100; ++i) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (i < seconds * 100) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
 }

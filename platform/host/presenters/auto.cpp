@@ -48,14 +48,18 @@ HostDisplayKind OpenFirstThatAnswers(int askedWidth, int askedHeight, HostScreen
         return Open(HostSdlSurfacePresenter(), askedWidth, askedHeight, choice, why);
     if (sdlDriver != "x11" && WaylandAnswers())
         return Open(HostWaylandPresenter(), askedWidth, askedHeight, choice, why);
+    // X's own reason tells a display that is named but refuses from one that is not named.
+    std::string refused;
     if (sdlDriver != "wayland") {
         HostDisplayKind kind = Open(HostX11Presenter(), askedWidth, askedHeight, choice, why);
         if (kind != HostDisplayKind::None) return kind;
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) refused = " (" + *why + ")";
         // An X display in pixels of another form (16-bit colour): SDL converts them.
         if (HostX11DisplayUnsupported()) return Open(HostSdlSurfacePresenter(), askedWidth, askedHeight, choice, why);
     }
     HostSetPresenter(HostHeadlessPresenter());
-    *why = "neither WAYLAND_DISPLAY nor DISPLAY answers";
+    *why = "neither WAYLAND_DISPLAY nor DISPLAY answers" + refused;
     return HostDisplayKind::None;
 }
 
