@@ -152,6 +152,9 @@ void HostClosePresenter();
 // its first top-level window, or at once if it made one meanwhile, saying so under its file name
 // (program), so that an invisible copy never holds the one-copy slot.
 void HostStartDisplay(const char* program, bool scripted, bool headless);
+// The running program's desktop entry ID, which its windows give a display as their class or app
+// id: "org.tarvel.Tarvel" for Tarvel.exe, "org.tarvel.Settings" for Settings.exe.
+std::string HostDesktopId();
 // The one listener (null: none) told on the window's thread each time a window of the program is
 // shown or restored: the status sources catch up there.
 void HostListenToWindowsShown(void (*listener)());

@@ -1,14 +1,14 @@
-// The program's desktop identity, from its own file: the name it was started by, and the icon
-// installed beside it (share/icons of the installation, or of the build).
+// The program's icon, installed beside its own file (share/icons of the installation, or of the
+// build), for a display to show with its windows.
 #include "platform/host/presenters/identity.h"
 
 #include <png.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,13 +41,6 @@ bool ReadIcon(const std::string& path, int size, std::vector<uint32_t>* pixels) 
 }
 
 }  // namespace
-
-std::string HostDesktopId() {
-    std::string name = program_invocation_short_name;
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return "org.tarvel." + name;
-}
 
 std::vector<uint32_t> HostIconPixels(int size) {
     std::string folder = ProgramFolder();

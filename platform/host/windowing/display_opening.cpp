@@ -2,6 +2,8 @@
 // its libraries and meeting the display server take longer than the program's own start. The
 // program's window thread stays the only one that draws; it waits for the opening where it first
 // needs the display, or the screen's size when only the display can tell it.
+#include <errno.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +131,7 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     opening.bus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
     // SDL names the window's class (X11) and app id (Wayland) by these: the desktop entry's ID,
     // org.tarvel.Tarvel for Tarvel.exe, so that task bars tie the window to its entry and icon.
-    std::string id = std::string("org.tarvel.") + std::string(program).substr(0, std::string(program).rfind('.'));
+    std::string id = HostDesktopId();
     opening.x11Class.emplace("SDL_VIDEO_X11_WMCLASS", id.c_str(), true);
     opening.waylandAppId.emplace("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), true);
     if (headless || !DisplayNamed()) {
@@ -148,6 +150,13 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
         OpenDisplay();
         HostPresenterLeaveThread();
     });
+}
+
+std::string HostDesktopId() {
+    std::string name = program_invocation_short_name;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return "org.tarvel." + name;
 }
 
 bool HostScreenDecidedByDisplay(bool headless) {
