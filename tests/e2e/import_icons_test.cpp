@@ -99,4 +99,68 @@ TEST(ImportIcons, AnImportedApplicationShowsItsThemeIconOnItsPage) {
     EXPECT_EQ(green.top - blue.top, 36 + 8 - 6);
 }
 
+// A sync runs at every launcher start and renders no picture whose source is as it was; one whose
+// source changed, that is gone, or whose record is garbage is made again.
+TEST(ImportIcons, APictureFollowsItsSourceHoweverItChanged) {
+    TempDevice device;
+    std::string data = device.parent() + "/xdg";
+    WriteHostFile(data + "/applications/aa-editor.desktop",
+                  "[Desktop Entry]\nType=Application\nName=AA Editor\nExec=/bin/true\nIcon=test-editor\n");
+    WriteHostFile(data + "/icons/hicolor/index.theme",
+                  "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Threshold\n");
+    const std::string source = data + "/icons/hicolor/48x48/apps/test-editor.png";
+    const std::string picture = device.Path("Program Files/Tarvel/icons/aa-editor.png");
+    const std::string record = device.Path("Program Files/Tarvel/icons/sources.txt");
+    std::vector<std::string> env = {"XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + device.parent() + "/data-home",
+                                    "HOME=" + device.parent() + "/home", "XDG_CONFIG_HOME=" + device.parent() + "/config",
+                                    "TARVEL_SCREEN=240x320"};
+    auto colour = [&] {
+        Picture shown;
+        return ReadPicture(picture, &shown) ? shown.At(16, 16) : 0xFFFFFFFFu;
+    };
+    ASSERT_TRUE(WriteRgbaPng(source, 48, 48, InsetSquare(48, 8, 0xFF0000FF)));
+    ASSERT_EQ(0, RunTool(device, "tarvel-device", {device.root(), "--import-desktop"}, env).code);
+    ASSERT_EQ(colour(), BLUE);
+    ASSERT_TRUE(fs::exists(record));
+
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& source, const std::string& picture, const std::string& record);
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](const std::string&, const std::string&, const std::string&) {}, BLUE},
+        {"the source written over in place",
+         [](const std::string& source, const std::string&, const std::string&) {
+             ASSERT_TRUE(WriteRgbaPng(source, 48, 48, InsetSquare(48, 8, 0xFF00FF00)));
+         },
+         GREEN},
+        {"the source replaced by another file",
+         [](const std::string& source, const std::string&, const std::string&) {
+             ASSERT_TRUE(WriteRgbaPng(source + ".new.png", 48, 48, InsetSquare(48, 8, 0xFF0000FF)));
+             fs::rename(source + ".new.png", source);
+         },
+         BLUE},
+        {"the picture removed",
+         [](const std::string&, const std::string& picture, const std::string&) { fs::remove(picture); }, BLUE},
+        {"the picture written over",
+         [](const std::string&, const std::string& picture, const std::string&) {
+             ASSERT_TRUE(WriteRgbaPng(picture, 64, 32, std::vector<uint32_t>(64 * 32, 0xFFFF0000)));
+         },
+         BLUE},
+        {"a record of garbage",
+         [](const std::string& source, const std::string&, const std::string& record) {
+             WriteHostFile(record, "aa-editor.png\tgarbage\n\t\n\n");
+             ASSERT_TRUE(WriteRgbaPng(source, 48, 48, InsetSquare(48, 8, 0xFF00FF00)));
+         },
+         GREEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(source, picture, record);
+        ASSERT_EQ(0, RunTool(device, "tarvel-device", {device.root(), "--follow-desktop"}, env).code);
+        EXPECT_EQ(colour(), c.colour);
+    }
+}
+
 }  // namespace

@@ -267,6 +267,7 @@ std::map<std::string, Wanted> WantedShortcuts(const std::vector<DesktopApp>& app
         }
         wanted[app.id] = {DefaultCategory(app.category), ShortcutFileName(app.name, app.id), text};
     }
+    SaveIconSources();
     return wanted;
 }
 

@@ -119,6 +119,9 @@ std::string ImportShortcutText(const DesktopApp& app, const std::u16string& icon
 std::u16string ImportIcon(const DesktopApp& app, LayoutCounts* counts);
 // The side in pixels of the pictures ImportIcon makes.
 int ImportIconSide();
+// Keeps, for the next run, what the pictures ImportIcon gave were made from, so that it renders
+// only those whose source changed.
+void SaveIconSources();
 // A file name (without ".lnk") from an application's name, or its id when the name gives none.
 std::u16string ShortcutFileName(const std::string& name, const std::string& fallback);
 // The host's applications that become shortcuts: those shown in menus, but for our own.
