@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host/internal/application_folders.h"
 #include "platform/host/internal/bounded_read.h"
 
 namespace {
@@ -194,12 +195,7 @@ IconSearch DefaultIconSearch() {
     if (configHome.empty() && !home.empty()) configHome = home + "/.config";
     if (!configHome.empty()) search.userTheme = UserThemeName(configHome);
     if (!home.empty()) search.baseFolders.push_back(home + "/.icons");
-    std::string dataHome = Environment("XDG_DATA_HOME");
-    if (dataHome.empty() && !home.empty()) dataHome = home + "/.local/share";
-    if (!dataHome.empty()) search.baseFolders.push_back(dataHome + "/icons");
-    std::string dataDirs = Environment("XDG_DATA_DIRS");
-    if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
-    for (const std::string& folder : SplitList(dataDirs, ':')) search.baseFolders.push_back(folder + "/icons");
+    for (const std::string& folder : HostDataFolders()) search.baseFolders.push_back(folder + "/icons");
     search.pixmapFolders.push_back("/usr/share/pixmaps");
     return search;
 }

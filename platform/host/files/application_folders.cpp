@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-std::vector<std::string> HostApplicationFolders() {
+std::vector<std::string> HostDataFolders() {
     std::vector<std::string> folders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
@@ -20,7 +20,12 @@ std::vector<std::string> HostApplicationFolders() {
     // "/usr/share/" names the folder "/usr/share" does: one spelling, so paths below compare alike.
     for (std::string& folder : folders) {
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        folder += "/applications";
     }
+    return folders;
+}
+
+std::vector<std::string> HostApplicationFolders() {
+    std::vector<std::string> folders = HostDataFolders();
+    for (std::string& folder : folders) folder += "/applications";
     return folders;
 }

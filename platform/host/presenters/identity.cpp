@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/host/internal/application_folders.h"
 
 namespace {
 
@@ -51,16 +52,9 @@ std::vector<uint32_t> HostIconPixels(int size) {
             places.push_back(folder + "/../../share/icons/hicolor/" + side + "/apps/" + name);
         places.push_back(folder + "/../share/icons/" + side + "/tarvel.png");
     }
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) {
-            for (const char* name : {"org.tarvel.Tarvel.png", "tarvel.png"})
-                places.push_back(list.substr(start, end - start) + "/icons/hicolor/" + side + "/apps/" + name);
-        }
-        start = end + 1;
+    for (const std::string& data : HostDataFolders()) {
+        for (const char* name : {"org.tarvel.Tarvel.png", "tarvel.png"})
+            places.push_back(data + "/icons/hicolor/" + side + "/apps/" + name);
     }
     std::vector<uint32_t> pixels;
     for (const std::string& place : places) {
