@@ -107,8 +107,8 @@ XServer::XServer(int width, int height, int depth) : folder_(TempFolder("x")) {
     if (folder_.empty()) return;
     // A number of our own choosing, far above those servers that look for a free one from 0 take:
     // a number just given up by another test's ended server is one of tens of thousands, so no
-    // program of that test comes to this server (nor one of ours to a server of its). A number in
-    // use makes the server end at once, without -pn's partial start; another is tried then.
+    // program of that test comes to this server (nor one of ours to a server of its). A number
+    // another server runs at makes this one end at once; another is tried then.
     static std::mt19937 pick{std::random_device{}()};
     std::uniform_int_distribution<int> numbers(FIRST_NUMBER, FIRST_NUMBER + NUMBERS - 1);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
@@ -118,7 +118,7 @@ XServer::XServer(int width, int height, int depth) : folder_(TempFolder("x")) {
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         server_ = std::make_unique<StartedProgram>(
             std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(numbers(pick)), "-displayfd",
-                                     std::to_string(fds[1]), "-nopn", "-nolisten", "tcp", "-screen", "0", screen,
+                                     std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen,
                                      "-noreset"},
             EnvironmentWith({}), "", folder_ + "/server.log");
         close(fds[1]);
