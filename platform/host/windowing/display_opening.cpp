@@ -125,8 +125,12 @@ void HostStartDisplay(const char* program, bool scripted, bool headless) {
     HostAskedScreenSize(&opening.askedWidth, &opening.askedHeight);
     opening.key = HostDisplayKey(opening.askedWidth, opening.askedHeight);
     // The programs take typed letters, not composed ones, yet X's input method would read the
-    // locale's whole compose table.
-    opening.compose.emplace("XCOMPOSEFILE", "/dev/null", false);
+    // locale's whole compose table. Not for SDL's Wayland driver: its xkbcommon cannot map
+    // /dev/null and says so on stderr when the keymap comes while the display opens.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (x11 && *x11 && !(driver && std::strcmp(driver, "wayland") == 0))
+        opening.compose.emplace("XCOMPOSEFILE", "/dev/null", false);
     // Without a session bus SDL's connection to one would start a helper program to find it.
     opening.bus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
     // SDL names the window's class (X11) and app id (Wayland) by these: the desktop entry's ID,
