@@ -17,6 +17,7 @@
 
 #include "platform/host/internal/application_folders.h"
 #include "platform/host/internal/bounded_read.h"
+#include "platform/host/internal/library_call.h"
 
 namespace {
 
@@ -275,12 +276,6 @@ struct SvgApi {
     decltype(&g_error_free) errorFree;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F* slot) {
-    *slot = reinterpret_cast<F>(dlsym(library, name));
-    return *slot != nullptr;
-}
-
 const SvgApi* LoadSvgApi() {
     static SvgApi api;
     static int state = 0;  // 0 not tried, 1 loaded, -1 not there
@@ -289,16 +284,17 @@ const SvgApi* LoadSvgApi() {
     void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     // The handle finds what librsvg's own cairo and GObject define.
-    if (Find(library, "rsvg_handle_new_from_data", &api.newFromData) &&
-        Find(library, "rsvg_handle_render_document", &api.renderDocument) &&
-        Find(library, "cairo_image_surface_create", &api.surfaceCreate) &&
-        Find(library, "cairo_image_surface_get_data", &api.surfaceData) &&
-        Find(library, "cairo_image_surface_get_stride", &api.surfaceStride) &&
-        Find(library, "cairo_surface_flush", &api.surfaceFlush) &&
-        Find(library, "cairo_surface_status", &api.surfaceStatus) &&
-        Find(library, "cairo_surface_destroy", &api.surfaceDestroy) && Find(library, "cairo_create", &api.create) &&
-        Find(library, "cairo_destroy", &api.destroy) && Find(library, "g_object_unref", &api.objectUnref) &&
-        Find(library, "g_error_free", &api.errorFree))
+    if (HostFindCall(library, "rsvg_handle_new_from_data", &api.newFromData) &&
+        HostFindCall(library, "rsvg_handle_render_document", &api.renderDocument) &&
+        HostFindCall(library, "cairo_image_surface_create", &api.surfaceCreate) &&
+        HostFindCall(library, "cairo_image_surface_get_data", &api.surfaceData) &&
+        HostFindCall(library, "cairo_image_surface_get_stride", &api.surfaceStride) &&
+        HostFindCall(library, "cairo_surface_flush", &api.surfaceFlush) &&
+        HostFindCall(library, "cairo_surface_status", &api.surfaceStatus) &&
+        HostFindCall(library, "cairo_surface_destroy", &api.surfaceDestroy) &&
+        HostFindCall(library, "cairo_create", &api.create) && HostFindCall(library, "cairo_destroy", &api.destroy) &&
+        HostFindCall(library, "g_object_unref", &api.objectUnref) &&
+        HostFindCall(library, "g_error_free", &api.errorFree))
         state = 1;
     return state > 0 ? &api : nullptr;
 }
