@@ -120,7 +120,7 @@ void ChooseScripts(hb_unicode_funcs_t* unicode, const uint32_t* codes, size_t co
     hb_script_t last = HB_SCRIPT_COMMON;
     for (size_t i = 0; i < count; ++i) {
         hb_script_t script = shaping->unicode_script(unicode, codes[i]);
-        if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN) script = last;
+        if (!IsWritten(script)) script = last;
         (*scripts)[i] = last = script;
     }
     hb_script_t next = HB_SCRIPT_COMMON;
