@@ -276,27 +276,28 @@ struct SvgApi {
     decltype(&g_error_free) errorFree;
 };
 
+bool LoadSvg(SvgApi* api) {
+    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    // The handle finds what librsvg's own cairo and GObject define.
+    return HostFindCall(library, "rsvg_handle_new_from_data", &api->newFromData) &&
+           HostFindCall(library, "rsvg_handle_render_document", &api->renderDocument) &&
+           HostFindCall(library, "cairo_image_surface_create", &api->surfaceCreate) &&
+           HostFindCall(library, "cairo_image_surface_get_data", &api->surfaceData) &&
+           HostFindCall(library, "cairo_image_surface_get_stride", &api->surfaceStride) &&
+           HostFindCall(library, "cairo_surface_flush", &api->surfaceFlush) &&
+           HostFindCall(library, "cairo_surface_status", &api->surfaceStatus) &&
+           HostFindCall(library, "cairo_surface_destroy", &api->surfaceDestroy) &&
+           HostFindCall(library, "cairo_create", &api->create) &&
+           HostFindCall(library, "cairo_destroy", &api->destroy) &&
+           HostFindCall(library, "g_object_unref", &api->objectUnref) &&
+           HostFindCall(library, "g_error_free", &api->errorFree);
+}
+
 const SvgApi* LoadSvgApi() {
     static SvgApi api;
-    static int state = 0;  // 0 not tried, 1 loaded, -1 not there
-    if (state != 0) return state > 0 ? &api : nullptr;
-    state = -1;
-    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    // The handle finds what librsvg's own cairo and GObject define.
-    if (HostFindCall(library, "rsvg_handle_new_from_data", &api.newFromData) &&
-        HostFindCall(library, "rsvg_handle_render_document", &api.renderDocument) &&
-        HostFindCall(library, "cairo_image_surface_create", &api.surfaceCreate) &&
-        HostFindCall(library, "cairo_image_surface_get_data", &api.surfaceData) &&
-        HostFindCall(library, "cairo_image_surface_get_stride", &api.surfaceStride) &&
-        HostFindCall(library, "cairo_surface_flush", &api.surfaceFlush) &&
-        HostFindCall(library, "cairo_surface_status", &api.surfaceStatus) &&
-        HostFindCall(library, "cairo_surface_destroy", &api.surfaceDestroy) &&
-        HostFindCall(library, "cairo_create", &api.create) && HostFindCall(library, "cairo_destroy", &api.destroy) &&
-        HostFindCall(library, "g_object_unref", &api.objectUnref) &&
-        HostFindCall(library, "g_error_free", &api.errorFree))
-        state = 1;
-    return state > 0 ? &api : nullptr;
+    static const bool loaded = LoadSvg(&api);
+    return loaded ? &api : nullptr;
 }
 
 // Renders the document fitted into a side x side square, as its own aspect ratio allows.
