@@ -6,9 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/displays.h"
@@ -59,12 +57,6 @@ TEST(SdlWindow, TheLauncherOpensItsWindowAndShowsTheHeadlessPage) {
     EXPECT_EQ(windowRows, PictureRows(headless, BELOW_STATUS));
 }
 
-// What a tool prints on this display; empty when it fails.
-std::string Printed(const std::vector<std::string>& argv, const XServer& x, const std::string& file) {
-    StartedProgram tool(argv, x.Environment(EnvironmentWith({})), file, file + ".err");
-    return tool.WaitForExit(10) == 0 ? ReadHostFile(file) : "";
-}
-
 TEST(SdlWindow, EachProgramsWindowCarriesItsDesktopIdAndIcon) {
     struct Program {
         const char* file;
@@ -84,15 +76,9 @@ TEST(SdlWindow, EachProgramsWindowCarriesItsDesktopIdAndIcon) {
         StartedProgram shown({device.Path(std::string("Program Files/Tarvel/") + program.file)},
                              x.Environment(environment), "", here + ".err");
         // Mapped with its first frame: looked for until it is.
-        std::string window;
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-             window.empty() && std::chrono::steady_clock::now() < end;
-             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            window = Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", program.id}, x, here + ".search");
-            window = window.substr(0, window.find('\n'));
-        }
+        std::string window = x.ShownWindow({"--class", program.id}, here + ".search");
         ASSERT_FALSE(window.empty()) << ReadHostFile(here + ".err");
-        std::string properties = Printed({"/usr/bin/xprop", "-id", window, "WM_CLASS", "_NET_WM_ICON"}, x, here + ".xprop");
+        std::string properties = x.Printed({"/usr/bin/xprop", "-id", window, "WM_CLASS", "_NET_WM_ICON"}, here + ".xprop");
         EXPECT_NE(properties.find(std::string("WM_CLASS(STRING) = \"") + program.id + "\", \"" + program.id + "\""),
                   std::string::npos)
             << properties;

@@ -25,12 +25,6 @@
 
 namespace {
 
-// What a tool prints on this display; empty when it fails.
-std::string Printed(const std::vector<std::string>& argv, const XServer& x, const std::string& file) {
-    StartedProgram tool(argv, x.Environment(EnvironmentWith({})), file, file + ".err");
-    return tool.WaitForExit(10) == 0 ? ReadHostFile(file) : "";
-}
-
 bool Maps(pid_t pid, const std::string& library) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
@@ -57,16 +51,10 @@ TEST(X11Window, EachProgramsWindowCarriesItsDesktopIdProcessAndIconWithoutSdlOrA
             if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
         StartedProgram shown({device.Path(std::string("Program Files/Tarvel/") + program.file)}, x.Environment(environment),
                              "", here + ".err");
-        std::string window;
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-             window.empty() && std::chrono::steady_clock::now() < end;
-             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            window = Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", program.id}, x, here + ".search");
-            window = window.substr(0, window.find('\n'));
-        }
+        std::string window = x.ShownWindow({"--class", program.id}, here + ".search");
         ASSERT_FALSE(window.empty()) << ReadHostFile(here + ".err");
         std::string properties =
-            Printed({"/usr/bin/xprop", "-id", window, "WM_CLASS", "_NET_WM_PID", "_NET_WM_ICON"}, x, here + ".xprop");
+            x.Printed({"/usr/bin/xprop", "-id", window, "WM_CLASS", "_NET_WM_PID", "_NET_WM_ICON"}, here + ".xprop");
         EXPECT_NE(properties.find(std::string("WM_CLASS(STRING) = \"") + program.id + "\", \"" + program.id + "\""),
                   std::string::npos)
             << properties;
@@ -105,7 +93,7 @@ TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThro
     XServer x(1280, 1024);
     ASSERT_FALSE(x.display().empty());
     StartedProgram manager({"/usr/bin/openbox"}, x.Environment(MachineEnvironment({})), "", here + "openbox.err");
-    auto managed = [&] { return Printed({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x, here + "check").find("window id") != std::string::npos; };
+    auto managed = [&] { return x.Printed({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, here + "check").find("window id") != std::string::npos; };
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); !managed() && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(managed()) << ReadHostFile(here + "openbox.err");
@@ -114,14 +102,9 @@ TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThro
     for (const std::string& entry : DeviceEnvironment(device))
         if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
     StartedProgram shown({tarvel}, x.Environment(environment), "", here + "shown.err");
-    std::string window;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         window.empty() && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-        window = Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "org.tarvel.Tarvel"}, x, here + "search");
-        window = window.substr(0, window.find('\n'));
-    }
+    std::string window = x.ShownWindow({"--class", "org.tarvel.Tarvel"}, here + "search");
     ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
-    std::string geometry = Printed({"/usr/bin/xwininfo", "-id", window}, x, here + "geometry");
+    std::string geometry = x.Printed({"/usr/bin/xwininfo", "-id", window}, here + "geometry");
     EXPECT_EQ(NumberAfter(geometry, "Width: "), 240 * zoom) << geometry;
     EXPECT_EQ(NumberAfter(geometry, "Height: "), 320 * zoom) << geometry;
     int left = NumberAfter(geometry, "Absolute upper-left X: "), top = NumberAfter(geometry, "Absolute upper-left Y: ");
@@ -141,7 +124,7 @@ TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThro
     EXPECT_TRUE(drawn()) << ReadHostFile(here + "shown.err");
 
     // A tap on the status strip minimises it through the manager; brought back, it is drawn again.
-    auto state = [&] { return Printed({"/usr/bin/xprop", "-id", window, "WM_STATE"}, x, here + "state"); };
+    auto state = [&] { return x.Printed({"/usr/bin/xprop", "-id", window, "WM_STATE"}, here + "state"); };
     EXPECT_EQ(RunProgram({"/usr/bin/xdotool", "mousemove", std::to_string(left + 120 * zoom), std::to_string(top + 8 * zoom),
                           "click", "1"},
                          x.Environment(EnvironmentWith({})), 10),
@@ -177,7 +160,7 @@ protected:
         ASSERT_FALSE(x.display().empty());
     }
     bool Managed() {
-        return Printed({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x, here + "check").find("window id") !=
+        return x.Printed({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, here + "check").find("window id") !=
                std::string::npos;
     }
     // openbox, once it manages the screen.
@@ -196,17 +179,7 @@ protected:
         return x.Environment(environment);
     }
     // The first shown window of a class, waited for; empty when none shows within 10 s.
-    std::string WindowOf(const std::vector<std::string>& search) {
-        std::string window;
-        std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible"};
-        argv.insert(argv.end(), search.begin(), search.end());
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-             window.empty() && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            window = Printed(argv, x, here + "search");
-            window = window.substr(0, window.find('\n'));
-        }
-        return window;
-    }
+    std::string WindowOf(const std::vector<std::string>& search) { return x.ShownWindow(search, here + "search"); }
     bool Tool(const std::vector<std::string>& argv) { return RunProgram(argv, x.Environment(EnvironmentWith({})), 10) == 0; }
     // What a headless run of the device's 240 x 320 screen shows.
     Picture Headless(const std::string& steps = "") {
@@ -233,7 +206,7 @@ protected:
     }
     // The window's place on the screen and its size.
     Area Geometry(const std::string& window) {
-        std::string geometry = Printed({"/usr/bin/xwininfo", "-id", window}, x, here + "geometry");
+        std::string geometry = x.Printed({"/usr/bin/xwininfo", "-id", window}, here + "geometry");
         int left = NumberAfter(geometry, "Absolute upper-left X: "), top = NumberAfter(geometry, "Absolute upper-left Y: ");
         return Area{left, top, left + NumberAfter(geometry, "Width: "), top + NumberAfter(geometry, "Height: ")};
     }
@@ -265,7 +238,7 @@ TEST_F(DesktopX11Test, AWindowResizedToNoMultipleOfTheZoomShowsNoBlackBand) {
     std::string window = WindowOf({"--class", "org.tarvel.Tarvel"});
     ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
     ASSERT_GT(Drawn(window, headless).right, 0) << ReadHostFile(here + "shown.err");
-    std::string hints = Printed({"/usr/bin/xprop", "-id", window, "WM_NORMAL_HINTS"}, x, here + "hints");
+    std::string hints = x.Printed({"/usr/bin/xprop", "-id", window, "WM_NORMAL_HINTS"}, here + "hints");
     EXPECT_NE(hints.find("program specified resize increment: 3 by 3"), std::string::npos) << hints;
     EXPECT_NE(hints.find("program specified minimum size: 360 by 360"), std::string::npos) << hints;
 
@@ -314,7 +287,7 @@ TEST_F(DesktopX11Test, TheFirstClickOnAnInactiveWindowStartsTheRow) {
     std::string otherWindow = WindowOf({"--name", "xmessage"});
     ASSERT_FALSE(otherWindow.empty()) << ReadHostFile(here + "xmessage.err");
     ASSERT_TRUE(Tool({"/usr/bin/xdotool", "windowactivate", "--sync", otherWindow}));
-    std::string active = Printed({"/usr/bin/xdotool", "getactivewindow"}, x, here + "active");
+    std::string active = x.Printed({"/usr/bin/xdotool", "getactivewindow"}, here + "active");
     ASSERT_EQ(active.substr(0, active.find('\n')), otherWindow);
 
     // The first row (Aardvark sorts first) is 40-76 on the device's screen, zoomed.
@@ -324,7 +297,7 @@ TEST_F(DesktopX11Test, TheFirstClickOnAnInactiveWindowStartsTheRow) {
     ASSERT_TRUE(Tool({"/usr/bin/xdotool", "mousemove", std::to_string(area.left + 120 * zoom), std::to_string(area.top + 58 * zoom),
                       "click", "1"}));
     EXPECT_TRUE(WaitForFile(marker)) << ReadHostFile(here + "shown.err");
-    active = Printed({"/usr/bin/xdotool", "getactivewindow"}, x, here + "active");
+    active = x.Printed({"/usr/bin/xdotool", "getactivewindow"}, here + "active");
     EXPECT_EQ(active.substr(0, active.find('\n')), window);
 }
 
@@ -386,7 +359,7 @@ TEST(X11Window, AnXDisplayOfSixteenBitColourIsShownThroughSdl) {
         if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
     StartedProgram shown({device.Path("Program Files/Tarvel/Tarvel.exe")}, x.Environment(environment), "", here + "shown.err");
     ASSERT_TRUE(WaitForFile(here + "shown.png")) << ReadHostFile(here + "shown.err");
-    std::string window = Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "Tarvel"}, x, here + "search");
+    std::string window = x.Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "Tarvel"}, here + "search");
     EXPECT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
     EXPECT_TRUE(Maps(shown.pid, "libSDL2"));
     EXPECT_EQ(ReadHostFile(here + "shown.err").find("headless"), std::string::npos) << ReadHostFile(here + "shown.err");

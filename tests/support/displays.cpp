@@ -169,6 +169,23 @@ std::vector<std::string> XServer::Environment(std::vector<std::string> environme
     return environment;
 }
 
+std::string XServer::Printed(const std::vector<std::string>& argv, const std::string& file) const {
+    StartedProgram tool(argv, Environment(EnvironmentWith({})), file, file + ".err");
+    return tool.WaitForExit(10) == 0 ? ReadHostFile(file) : "";
+}
+
+std::string XServer::ShownWindow(const std::vector<std::string>& search, const std::string& file) const {
+    std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible"};
+    argv.insert(argv.end(), search.begin(), search.end());
+    std::string window;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         window.empty() && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        window = Printed(argv, file);
+        window = window.substr(0, window.find('\n'));
+    }
+    return window;
+}
+
 Picture XServer::Screenshot() const {
     std::string dump = folder_ + "/screen.xwd";
     fs::remove(dump);

@@ -24,6 +24,11 @@ public:
     std::vector<std::string> Environment(std::vector<std::string> environment) const;
     // The whole X screen as the server holds it; empty when it cannot be read.
     Picture Screenshot() const;
+    // What a tool (xprop, xdotool, ...) prints on this display, through `file`; empty when it fails.
+    std::string Printed(const std::vector<std::string>& argv, const std::string& file) const;
+    // The first window that `xdotool search --onlyvisible` with `search` finds, looked for until
+    // one shows; empty when none does within 10 s.
+    std::string ShownWindow(const std::vector<std::string>& search, const std::string& file) const;
     // Ends the server now and waits for it: `crash` kills it (SIGKILL), leaving its socket behind as
     // a crashed server does; otherwise it is asked to end (SIGTERM) and removes its socket. Its
     // display number stays taken (its abstract socket name held, answering nobody) until this
