@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/displays.h"
+#include "tests/support/installed_device.h"
 #include "tests/support/picture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
@@ -146,17 +147,16 @@ struct Area {
 };
 
 // An X server of 1280 x 1024, and a device laid out beside it.
-class DesktopX11Test : public ::testing::Test {
+class DesktopX11Test : public InstalledDeviceTest {
 protected:
-    TempDevice device;
-    std::string tarvel, here;
+    std::string here;
     XServer x{1280, 1024};
     std::unique_ptr<StartedProgram> manager;
 
     void SetUp() override {
-        ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
-        tarvel = device.Path("Program Files/Tarvel/Tarvel.exe");
-        here = device.parent() + "/";
+        InstalledDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        here = Here("");
         ASSERT_FALSE(x.display().empty());
     }
     bool Managed() {
