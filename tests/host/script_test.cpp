@@ -42,6 +42,26 @@ protected:
     }
     void TearDown() override { HostResetScript(); }
 
+    // A shown window of ScriptedProc, for a script to drive.
+    void ShowScripted(HWND* window) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ScriptedProc;
+        wc.lpszClassName = TEXT("Scripted");
+        ASSERT_NE(RegisterClassW(&wc), 0);
+        *window = CreateWindowExW(0, TEXT("Scripted"), TEXT("Scripted"), WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(*window, SW_SHOW);
+    }
+    // The message loop until the script's quit; the code it quits with.
+    WPARAM RunScripted() {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return msg.wParam;
+    }
+
     std::string Write(const std::string& text) {
         std::string path = device.parent() + "/script.txt";
         std::ofstream(path) << text;
@@ -99,22 +119,12 @@ TEST_F(ScriptTest, BadLinesAreRefusedWithTheirNumber) {
 }
 
 TEST_F(ScriptTest, StepsRunWhenTheQueueIsIdle) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ScriptedProc;
-    wc.lpszClassName = TEXT("Scripted");
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND window = CreateWindowExW(0, TEXT("Scripted"), TEXT("Scripted"), WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(window, SW_SHOW);
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowScripted(&window));
     SetTimer(window, 5, 10, nullptr);
     std::string error;
     ASSERT_TRUE(HostLoadScript(Write("tap 100 100\nwait 25\nkey DOWN repeat\nquit\n"), &error)) << error;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(RunScripted(), 7u);
     struct Expected {
         UINT message;
         DWORD tick;
@@ -137,20 +147,11 @@ TEST_F(ScriptTest, StepsRunWhenTheQueueIsIdle) {
 // A typed text reaches the focus window as one WM_CHAR per UTF-16 unit, spaces included; the
 // control characters come from keys, through TranslateMessage.
 TEST_F(ScriptTest, TypeHandsItsTextInAsCharacters) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ScriptedProc;
-    wc.lpszClassName = TEXT("Scripted");
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND window = CreateWindowExW(0, TEXT("Scripted"), TEXT("Scripted"), WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(window, SW_SHOW);
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowScripted(&window));
     std::string error;
     ASSERT_TRUE(HostLoadScript(Write("type z\xC3\xA9 \xF0\x9F\x99\x82\nkey BACK\nquit\n"), &error)) << error;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    RunScripted();
     const std::vector<std::pair<UINT, WPARAM>> expected = {
         {WM_CHAR, 'z'},       {WM_CHAR, 0xE9},        {WM_CHAR, ' '},        {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE42},
         {WM_KEYDOWN, VK_BACK}, {WM_CHAR, VK_BACK},    {WM_CLOSE, 0},         {WM_DESTROY, 0},
