@@ -183,16 +183,21 @@ TEST(StateSources, HiveIsWrittenOnlyWhereAValueChanged) {
     EXPECT_EQ(std::u16string(time), u"2026-12-22 10:42");
 }
 
+// A plain window for the hive's change notes.
+HWND NoteWindow() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = u"StateTestWindow";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, u"StateTestWindow", u"", WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL, NULL);
+}
+
 // Scripted runs and tests have a virtual clock: the host's own values must not leak into them.
 TEST(StateSources, NothingIsReadFromTheHostUnderTheVirtualClock) {
     TempDevice device;
     unsetenv("TARVEL_STATE");
     HostStartTest(device.root());
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = u"StateTestWindow";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, u"StateTestWindow", u"", WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL, NULL);
+    HWND window = NoteWindow();
     HREGNOTIFY notify = NULL;
     ASSERT_TRUE(SUCCEEDED(RegistryNotifyWindow(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main", window,
                                                WM_USER + 99, 8, NULL, &notify)));
@@ -213,11 +218,7 @@ TEST(StateSources, AFakeSysIsPolledAndAHiddenWindowCatchesUpWhenShown) {
     setenv("TARVEL_SYS_ROOT", sys.root.c_str(), 1);
     setenv("TARVEL_STATE_POLL_MS", "20", 1);
     HostStartTest(device.root());
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = u"StateTestWindow";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, u"StateTestWindow", u"", WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL, NULL);
+    HWND window = NoteWindow();
     ShowWindow(window, SW_SHOW);
     HREGNOTIFY notify = NULL;
     ASSERT_TRUE(SUCCEEDED(RegistryNotifyWindow(HKEY_LOCAL_MACHINE, u"System\\State\\Battery", u"Main", window,
