@@ -39,9 +39,7 @@ protected:
     template <typename Server>
     std::vector<std::string> OnDisplay(const Server& server, const std::vector<std::string>& extra,
                                        const std::string& presenter = "sdl") const {
-        std::vector<std::string> environment;
-        for (const std::string& entry : DeviceEnvironment(device, extra))
-            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+        std::vector<std::string> environment = Without(DeviceEnvironment(device, extra), {"TARVEL_VIDEO"});
         environment.push_back("TARVEL_VIDEO=" + presenter);
         return server.Environment(environment);
     }
@@ -178,9 +176,7 @@ TEST_F(DisplayLossTest, TheSessionEndsOnceItsDisplayIsGoneForGood) {
 
 TEST_F(DisplayLossTest, TheSessionWaitsForADisplayThatWasNeverUp) {
     // A compositor's socket that nobody has made yet.
-    std::vector<std::string> environment;
-    for (const std::string& entry : DeviceEnvironment(device))
-        if (entry.rfind("TARVEL_VIDEO=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0) environment.push_back(entry);
+    std::vector<std::string> environment = Without(DeviceEnvironment(device), {"TARVEL_VIDEO", "DISPLAY"});
     environment.push_back("WAYLAND_DISPLAY=" + Here("no-compositor-yet"));
     environment.push_back("SDL_VIDEODRIVER=wayland");
     std::string err = Here("session.err");

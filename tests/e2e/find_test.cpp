@@ -156,12 +156,7 @@ TEST_F(FindTest, TypingZuAndReturnThroughTheX11AndWaylandPresentersStartsZulu) {
         return false;
     };
     // The launcher's environment on a display: the device's, without its headless presenter.
-    auto onDisplay = [&](const std::vector<std::string>& display) {
-        std::vector<std::string> environment;
-        for (const std::string& entry : display)
-            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
-        return environment;
-    };
+    auto onDisplay = [&](const std::vector<std::string>& display) { return Without(display, {"TARVEL_VIDEO"}); };
     {
         SCOPED_TRACE("x11");
         std::filesystem::remove(Log());

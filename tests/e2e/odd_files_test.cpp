@@ -143,10 +143,8 @@ TEST(OddScreenSizes, EachStartOnADisplayEndsInTimeSmallAndAsIfTheFileWereMissing
     ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0);
     std::string runtime = device.parent() + "/run";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    std::vector<std::string> environment;
-    for (const std::string& entry : DeviceEnvironment(device, {"XDG_RUNTIME_DIR=" + runtime})) {
-        if (entry.rfind("TARVEL_VIDEO=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) environment.push_back(entry);
-    }
+    std::vector<std::string> environment =
+        Without(DeviceEnvironment(device, {"XDG_RUNTIME_DIR=" + runtime}), {"TARVEL_VIDEO", "WAYLAND_DISPLAY"});
     environment = server.Environment(environment);
     auto start = [&](const std::string& label) {
         std::string capture = device.parent() + "/" + label + ".png";

@@ -62,9 +62,7 @@ std::vector<pid_t> LaunchersOf(pid_t parent) { return ChildrenNamed(parent, "Tar
 
 // This process's environment on an X display, for a device.
 std::vector<std::string> OnDisplay(const XServer& x, const TempDevice& device, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> environment;
-    for (const std::string& entry : DeviceEnvironment(device, extra))
-        if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+    std::vector<std::string> environment = Without(DeviceEnvironment(device, extra), {"TARVEL_VIDEO"});
     return x.Environment(environment);
 }
 
@@ -183,9 +181,7 @@ TEST_F(SessionTest, OnAnUnmanagedXScreenTheLauncherCoversItAndSurvivesSettingsAn
 
     XServer x(width, height);
     ASSERT_FALSE(x.display().empty());
-    std::vector<std::string> environment;
-    for (const std::string& entry : DeviceEnvironment(device))
-        if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+    std::vector<std::string> environment = Without(DeviceEnvironment(device), {"TARVEL_VIDEO"});
     environment = x.Environment(environment);
     auto drawn = [&](const Picture& expected) {
         return WaitUntil(

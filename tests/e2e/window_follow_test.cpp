@@ -49,9 +49,8 @@ protected:
     }
     // The device's environment on the server, the runtime folder ours.
     std::vector<std::string> On(const XServer& x) const {
-        std::vector<std::string> environment;
-        for (const std::string& entry : DeviceEnvironment(device, {"XDG_RUNTIME_DIR=" + runtime}))
-            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+        std::vector<std::string> environment =
+            Without(DeviceEnvironment(device, {"XDG_RUNTIME_DIR=" + runtime}), {"TARVEL_VIDEO"});
         return x.Environment(environment);
     }
     // What a headless start of that size shows once it is drawn.

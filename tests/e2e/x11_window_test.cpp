@@ -47,9 +47,8 @@ TEST(X11Window, EachProgramsWindowCarriesItsDesktopIdProcessAndIconWithoutSdlOrA
         SCOPED_TRACE(program.file);
         std::string here = device.parent() + "/" + program.file;
         std::string script = WriteScript(device, std::string(program.file) + ".txt", "sleep 20000\nquit\n");
-        std::vector<std::string> environment;
-        for (const std::string& entry : DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}))
-            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+        std::vector<std::string> environment =
+            Without(DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}), {"TARVEL_VIDEO"});
         StartedProgram shown({device.Path(std::string("Program Files/Tarvel/") + program.file)}, x.Environment(environment),
                              "", here + ".err");
         std::string window = x.ShownWindow({"--class", program.id}, here + ".search");
@@ -99,9 +98,7 @@ TEST(X11Window, UnderAWindowManagerTheWindowIsDrawnAtItsOwnScaleAndMinimisesThro
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(managed()) << ReadHostFile(here + "openbox.err");
 
-    std::vector<std::string> environment;
-    for (const std::string& entry : DeviceEnvironment(device))
-        if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+    std::vector<std::string> environment = Without(DeviceEnvironment(device), {"TARVEL_VIDEO"});
     StartedProgram shown({tarvel}, x.Environment(environment), "", here + "shown.err");
     std::string window = x.ShownWindow({"--class", "org.tarvel.Tarvel"}, here + "search");
     ASSERT_FALSE(window.empty()) << ReadHostFile(here + "shown.err");
@@ -173,9 +170,7 @@ protected:
         ASSERT_TRUE(Managed()) << ReadHostFile(here + "openbox.err");
     }
     std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> environment;
-        for (const std::string& entry : DeviceEnvironment(device, extra))
-            if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+        std::vector<std::string> environment = Without(DeviceEnvironment(device, extra), {"TARVEL_VIDEO"});
         return x.Environment(environment);
     }
     // The first shown window of a class, waited for; empty when none shows within 10 s.
@@ -354,9 +349,8 @@ TEST(X11Window, AnXDisplayOfSixteenBitColourIsShownThroughSdl) {
     ASSERT_FALSE(x.display().empty());
     std::string here = device.parent() + "/";
     std::string script = WriteScript(device, "shown.txt", "wait 1000\ncapture " + here + "shown.png\nsleep 20000\nquit\n");
-    std::vector<std::string> environment;
-    for (const std::string& entry : DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}))
-        if (entry.rfind("TARVEL_VIDEO=", 0) != 0) environment.push_back(entry);
+    std::vector<std::string> environment =
+        Without(DeviceEnvironment(device, {"TARVEL_SCRIPT=" + script}), {"TARVEL_VIDEO"});
     StartedProgram shown({device.Path("Program Files/Tarvel/Tarvel.exe")}, x.Environment(environment), "", here + "shown.err");
     ASSERT_TRUE(WaitForFile(here + "shown.png")) << ReadHostFile(here + "shown.err");
     std::string window = x.Printed({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "Tarvel"}, here + "search");

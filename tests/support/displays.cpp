@@ -33,17 +33,6 @@ std::string TempFolder(const char* kind) {
     return pattern;
 }
 
-std::vector<std::string> Without(std::vector<std::string> environment, const std::vector<std::string>& names) {
-    std::vector<std::string> kept;
-    for (std::string& entry : environment) {
-        std::string name = entry.substr(0, entry.find('='));
-        bool dropped = false;
-        for (const std::string& drop : names) dropped = dropped || name == drop;
-        if (!dropped) kept.push_back(std::move(entry));
-    }
-    return kept;
-}
-
 uint32_t BigEndian32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }

@@ -60,6 +60,16 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
     return environment;
 }
 
+std::vector<std::string> Without(std::vector<std::string> environment, const std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (std::string& entry : environment) {
+        bool dropped = false;
+        for (const std::string& drop : names) dropped = dropped || NameOf(entry) == drop;
+        if (!dropped) kept.push_back(std::move(entry));
+    }
+    return kept;
+}
+
 std::vector<std::string> MachineEnvironment(const std::vector<std::string>& entries) {
     std::vector<std::string> environment;
     for (const std::string& entry : EnvironmentWith(entries)) {

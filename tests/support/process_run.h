@@ -16,6 +16,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
 // TempDevice replaces), for a program of the machine that a test starts: a window manager finds
 // its themes there.
 std::vector<std::string> MachineEnvironment(const std::vector<std::string>& entries);
+// An environment without its entries of these names.
+std::vector<std::string> Without(std::vector<std::string> environment, const std::vector<std::string>& names);
 // A program of the device's environment: this process's without its own TARVEL_ settings, then
 // the device, headless video, no accelerometer and `extra`.
 std::vector<std::string> DeviceEnvironment(const TempDevice& device, const std::vector<std::string>& extra = {});
