@@ -15,6 +15,7 @@
 
 #include "platform/host/internal/ipc.h"
 #include "tests/support/displays.h"
+#include "tests/support/installed_device.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_device.h"
 #include "win32.h"
@@ -28,12 +29,8 @@ using Clock = std::chrono::steady_clock;
 const int SHOWN_S = 20;
 const long ENDED_MS = 3000;
 
-class DisplayLossTest : public ::testing::Test {
+class DisplayLossTest : public InstalledDeviceTest {
 protected:
-    TempDevice device;
-
-    void SetUp() override { ASSERT_EQ(RunTool(device, "tarvel-device", {device.root()}).code, 0); }
-    std::string Here(const std::string& name) const { return device.parent() + "/" + name; }
     std::string Program(const std::string& name) const { return device.Path("Program Files/Tarvel/" + name); }
     // The device's environment on a display server, with a presenter (SDL's unless named).
     template <typename Server>
