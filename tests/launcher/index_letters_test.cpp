@@ -14,11 +14,6 @@ const char16_t* const WORDS[26] = {u"Alpha",  u"Bravo",   u"Charlie", u"Delta", 
 
 class IndexLettersTest : public LauncherWindowTest {
 protected:
-    LONG& Scroll() { return CurrentFrame()->scroll; }
-    void Down(int x, int y) { SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
-    void Move(int x, int y) { SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
-    void Up(int x, int y) { SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
-
     // Applications of Alpha..Zulu at 240 x 320: list 40-280, 26 rows of 36, maxScroll 696.
     void Open(bool option) {
         LauncherWindowTest::Open(240, 320);

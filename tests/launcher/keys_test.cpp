@@ -8,7 +8,6 @@ namespace {
 
 class KeysTest : public LauncherWindowTest {
 protected:
-    LONG& Scroll() { return CurrentFrame()->scroll; }
     void Key(unsigned key, bool repeat = false) { SendMessageW(window, WM_KEYDOWN, key, repeat ? (1L << 30) | 1 : 1); }
     std::vector<std::pair<WPARAM, LPARAM>> Posted() {
         std::vector<std::pair<WPARAM, LPARAM>> commands;

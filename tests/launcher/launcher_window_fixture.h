@@ -93,4 +93,10 @@ protected:
     }
 
     COLORREF FramePixel(int x, int y) { return GetPixel(frameBuffer.dc, x, y); }
+
+    LONG& Scroll() { return CurrentFrame()->scroll; }
+    // A finger on the window: down, moved while held, lifted.
+    void Down(int x, int y) { SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+    void Move(int x, int y) { SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
+    void Up(int x, int y) { SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
 };

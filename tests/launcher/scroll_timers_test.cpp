@@ -8,8 +8,6 @@ namespace {
 
 class ScrollTimersTest : public LauncherWindowTest {
 protected:
-    LONG& Scroll() { return CurrentFrame()->scroll; }
-
     void StartFling(double velocity) {
         scrollState.velocity = velocity;
         scrollState.lastTick = GetTickCount();

@@ -22,11 +22,6 @@ std::ostream& operator<<(std::ostream& out, const Command& command) {
 
 class TouchTest : public LauncherWindowTest {
 protected:
-    LONG& Scroll() { return CurrentFrame()->scroll; }
-    void Down(int x, int y) { SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
-    void Move(int x, int y) { SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
-    void Up(int x, int y) { SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
-
     // The commands the handlers posted, taken from the queue before anything carries them out.
     std::vector<Command> Posted() {
         std::vector<Command> commands;
