@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <glob.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -28,16 +27,8 @@ const int BELOW_STATUS = 16;
 
 bool SameBelowStatus(const Picture& a, const Picture& b) { return SameFromRow(a, b, BELOW_STATUS); }
 
-class DisplayOpeningTest : public InstalledDeviceTest {
+class DisplayOpeningTest : public RuntimeDeviceTest {
 protected:
-    std::string runtime;
-
-    void SetUp() override {
-        InstalledDeviceTest::SetUp();
-        if (HasFatalFailure()) return;
-        runtime = device.parent() + "/run";
-        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    }
     // The device's environment on a display (none named for `display` empty), the runtime folder
     // ours; extra's own TARVEL_VIDEO, if any, kept.
     std::vector<std::string> On(const std::vector<std::string>& display, const std::vector<std::string>& extra = {}) const {

@@ -3,8 +3,6 @@
 // as a headless start of its size: x11_window_test.)
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -37,16 +35,8 @@ struct WindowPlace {
     int left = -1, top = -1, width = 0, height = 0;
 };
 
-class WindowFollowTest : public InstalledDeviceTest {
+class WindowFollowTest : public RuntimeDeviceTest {
 protected:
-    std::string runtime;
-
-    void SetUp() override {
-        InstalledDeviceTest::SetUp();
-        if (HasFatalFailure()) return;
-        runtime = device.parent() + "/run";
-        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    }
     // The device's environment on the server, the runtime folder ours.
     std::vector<std::string> On(const XServer& x) const {
         std::vector<std::string> environment =

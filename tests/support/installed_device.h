@@ -17,3 +17,12 @@ protected:
     // A file of the test's own, beside the device (not on it).
     std::string Here(const std::string& name) const { return device.parent() + "/" + name; }
 };
+
+// The same with a runtime folder of the test's own (XDG_RUNTIME_DIR's mode), for what the
+// programs keep there.
+class RuntimeDeviceTest : public InstalledDeviceTest {
+protected:
+    std::string runtime;
+
+    void SetUp() override;
+};
