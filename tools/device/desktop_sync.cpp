@@ -62,19 +62,8 @@ std::string Hash(const std::string& bytes) {
     return text;
 }
 
-std::string HostPath(const std::u16string& cePath) {
-    std::string host;
-    HostMapDevicePath(cePath.c_str(), &host);
-    return host;
-}
-
 std::string ShortcutHost(const CategoryTitles& titles, const Place& place) {
     return HostPath(CategoryFolder(titles, place.category) + u"\\" + place.file);
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
 }
 
 std::string PlaceFields(const Place& place) {

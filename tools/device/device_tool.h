@@ -22,6 +22,10 @@ struct LayoutCounts {
 };
 
 // Helpers on CE paths of the device named by TARVEL_DEVICE (found without regard to case).
+// The host path of a CE path; empty when it has none (it leaves the device).
+std::string HostPath(const std::u16string& cePath);
+// Whether anything, even a dangling symbolic link, is at a host path.
+bool Exists(const std::string& path);
 std::string DeviceFolder(const std::u16string& cePath, LayoutCounts* counts);
 // How WriteWholeFile puts a file in place.
 struct WholeFile {

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 // A new file of a batch: its temporary written and its write-back started, still open.
 struct PendingFile {
     std::string path;
@@ -86,6 +81,17 @@ std::string DeviceFolder(const std::u16string& cePath, LayoutCounts* counts) {
         }
         if (i < cePath.size()) partial += cePath[i];
     }
+    HostMapDevicePath(cePath.c_str(), &host);
+    return host;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string HostPath(const std::u16string& cePath) {
+    std::string host;
     HostMapDevicePath(cePath.c_str(), &host);
     return host;
 }

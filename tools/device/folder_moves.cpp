@@ -51,12 +51,6 @@ struct FolderJournal {
     FolderMove move[CATEGORY_COUNT];
 };
 
-std::string HostPath(const std::u16string& cePath) {
-    std::string host;
-    HostMapDevicePath(cePath.c_str(), &host);
-    return host;
-}
-
 std::u16string ProgramsEntry(const std::u16string& name) { return std::u16string(PROGRAMS_FOLDER) + u"\\" + name; }
 
 std::string EntryHost(const std::u16string& name) { return HostPath(ProgramsEntry(name)); }
@@ -64,11 +58,6 @@ std::string EntryHost(const std::u16string& name) { return HostPath(ProgramsEntr
 bool IsFolder(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
 }
 
 bool IsFile(const std::string& path) {

@@ -33,22 +33,11 @@ const char16_t* const DEFAULT_LANGUAGE = u"english";
 const char* const LOCALE_VARIABLES[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 const char LOCALES_KEY[] = "locales=";
 
-std::string HostPath(const std::u16string& cePath) {
-    std::string host;
-    HostMapDevicePath(cePath.c_str(), &host);
-    return host;
-}
-
 std::string ReadWhole(const std::string& path, bool* found = nullptr) {
     std::string bytes;
     bool read = HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &bytes) == HostFileCheck::OPENED;
     if (found) *found = read;
     return bytes;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
 }
 
 // "de_DE.UTF-8@euro" is "de_DE"; "C" and "POSIX" name no language.
