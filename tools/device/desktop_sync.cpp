@@ -93,14 +93,14 @@ std::string RecordText(const Record& record) {
 }
 
 // False when there is no record (the device does not follow the host); a record that cannot be
-// read is said on stderr and taken as empty, so that nothing is removed on its word.
-bool ReadImportedRecord(Record* record, bool* readable) {
+// read is said on stderr and taken as empty, so that nothing is removed on its word. *content:
+// the record's bytes.
+bool ReadImportedRecord(Record* record, bool* readable, std::string* content) {
     record->clear();
     *readable = true;
-    std::string content;
-    HostFileCheck check = HostReadRegularFile(HostPath(IMPORTED_RECORD), RECORD_READ_LIMIT, &content);
+    HostFileCheck check = HostReadRegularFile(HostPath(IMPORTED_RECORD), RECORD_READ_LIMIT, content);
     if (check == HostFileCheck::MISSING) return false;
-    std::istringstream lines(content);
+    std::istringstream lines(*content);
     std::string line;
     bool whole = check == HostFileCheck::OPENED && std::getline(lines, line) && line == RECORD_HEADER;
     bool ended = false;
@@ -354,7 +354,8 @@ std::vector<DesktopApp> ImportableDesktopApps() {
 bool SyncDesktopApps(const CategoryTitles& titles, const std::vector<DesktopApp>& apps, LayoutCounts* counts) {
     Record record;
     bool readable = true;
-    bool hadRecord = ReadImportedRecord(&record, &readable);
+    std::string onDisk;  // the record's bytes as the run found them, or last wrote them
+    bool hadRecord = ReadImportedRecord(&record, &readable, &onDisk);
     std::map<std::string, Wanted> wanted = WantedShortcuts(apps, counts);
     Planner planner(titles);
 
@@ -415,7 +416,10 @@ bool SyncDesktopApps(const CategoryTitles& titles, const std::vector<DesktopApp>
 
     // A record that cannot be read is kept for the user to see until it can be written anew.
     if (!readable && changes.empty()) return true;
-    if (!changes.empty() && !WriteImportedRecord(next, counts)) return false;
+    if (!changes.empty()) {
+        if (!WriteImportedRecord(next, counts)) return false;
+        onDisk = RecordText(next);
+    }
     // Removals first, so that a name one frees can be another's.
     unsigned touched = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -432,9 +436,7 @@ bool SyncDesktopApps(const CategoryTitles& titles, const std::vector<DesktopApp>
     for (int category = 0; category < CATEGORY_COUNT; ++category)
         if (touched & (1u << category)) DropCategoryCache(category);
     bool written = true;
-    std::string text;
-    HostReadRegularFile(HostPath(IMPORTED_RECORD), RECORD_READ_LIMIT, &text);
-    if (!hadRecord || text != RecordText(next)) written = WriteImportedRecord(next, counts);
+    if (!hadRecord || onDisk != RecordText(next)) written = WriteImportedRecord(next, counts);
     if (touched != 0) TellStartMenuChanged(touched);
     return written;
 }
