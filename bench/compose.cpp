@@ -6,17 +6,16 @@
 // dummy driver standing in for the display server) against a memcpy of the window's pixels.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "Tarvel/catalogue/item_store.h"
 #include "Tarvel/interaction/list_geometry.h"
 #include "Tarvel/interaction/scroll_state.h"
@@ -147,22 +146,6 @@ BENCHMARK(BM_MemcpyFrame)->Arg(1)->Arg(2);
 BENCHMARK(BM_PresentFrame)->Arg(1)->Arg(2);
 BENCHMARK(BM_ComposeFrame)->Arg(13)->Arg(10)->Arg(1000);
 BENCHMARK(BM_KineticStep);
-
-// Keeps each run's time per iteration to print the ratios at the end: with repetitions, the
-// fastest, which other work on the machine disturbed least.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            double time = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            auto [kept, fresh] = nanoseconds.emplace(run.benchmark_name(), time);
-            if (!fresh) kept->second = std::min(kept->second, time);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
