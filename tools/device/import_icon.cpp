@@ -76,6 +76,13 @@ std::string MadeFrom(const std::string& source, int side, const std::string& pic
     return made.str();
 }
 
+// Where the run's icons are looked for, filled at its first icon rather than at each: the tool's
+// environment and the user's theme setting stay as they are while it runs.
+const IconSearch& RunIconSearch() {
+    static const IconSearch search = DefaultIconSearch();
+    return search;
+}
+
 }  // namespace
 
 void SaveIconSources() {
@@ -91,7 +98,7 @@ int ImportIconSide() { return ICON_UNITS * DeviceScale(); }
 
 std::u16string ImportIcon(const DesktopApp& app, LayoutCounts* counts) {
     int side = ImportIconSide();
-    std::string source = ResolveIcon(DefaultIconSearch(), app.icon, side);
+    std::string source = ResolveIcon(RunIconSearch(), app.icon, side);
     if (source.empty()) return {};
     std::string id = app.id;
     const char* suffix = ".desktop";
