@@ -33,13 +33,6 @@ const char16_t* const DEFAULT_LANGUAGE = u"english";
 const char* const LOCALE_VARIABLES[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 const char LOCALES_KEY[] = "locales=";
 
-std::string ReadWhole(const std::string& path, bool* found = nullptr) {
-    std::string bytes;
-    bool read = HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &bytes) == HostFileCheck::OPENED;
-    if (found) *found = read;
-    return bytes;
-}
-
 // "de_DE.UTF-8@euro" is "de_DE"; "C" and "POSIX" name no language.
 std::string UserLocale() {
     for (const char* variable : LOCALE_VARIABLES) {
@@ -67,7 +60,9 @@ std::vector<std::string> ServedLocales(const std::string& content) {
 
 // A language file's text as UTF-8, decoded as the programs decode it.
 std::string LanguageFileText(const std::string& path) {
-    std::string bytes = ReadWhole(path).substr(0, LANGUAGE_FILE_LIMIT);
+    std::string bytes;
+    HostReadRegularFile(path, DEVICE_TOOL_READ_LIMIT, &bytes);  // empty when it cannot be read
+    bytes = bytes.substr(0, LANGUAGE_FILE_LIMIT);
     static WCHAR text[LANGUAGE_FILE_LIMIT + 1];
     DecodeLanguageText(bytes.data(), bytes.size(), text);
     return HostToUtf8(text);
@@ -175,8 +170,7 @@ int DefaultCategory(const std::string& folder) {
 }
 
 bool ReadLaidOutTitles(CategoryTitles* titles) {
-    struct stat info;
-    if (lstat(HostPath(FOLDER_JOURNAL).c_str(), &info) == 0) return false;
+    if (Exists(HostPath(FOLDER_JOURNAL))) return false;
     return ReadRecord(titles);
 }
 
