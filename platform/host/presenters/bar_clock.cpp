@@ -10,3 +10,10 @@ void HostFollowBarClock(int* lastMinute) {
     *lastMinute = now.wMinute;
     HostMarkScreenDirty();
 }
+
+long HostUntilBarClockTurns(long timeoutMs) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
+    return timeoutMs < 0 || timeoutMs > toNextMinute ? toNextMinute : timeoutMs;
+}

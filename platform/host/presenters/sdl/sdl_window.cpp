@@ -532,11 +532,7 @@ bool Wait(long timeoutMs) {
     if (!OnPresenterThread()) return false;
     ApplyCursor();
     StartPoller();
-    // The bars' clock must turn over on time even when nothing else happens.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
-    if (timeoutMs < 0 || timeoutMs > toNextMinute) timeoutMs = toNextMinute;
+    timeoutMs = HostUntilBarClockTurns(timeoutMs);
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long>(timeoutMs, 1)))) return false;
     if (event.type != sdl.wakeEvent) HandleEvent(event);

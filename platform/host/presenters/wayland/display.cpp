@@ -202,11 +202,7 @@ void PumpEvents() {
 bool Wait(long timeoutMs) {
     if (!OnPresenterThread()) return false;
     WaylandApplyCursor();
-    // The bars' clock must turn over on time even when nothing else happens.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
-    if (timeoutMs < 0 || timeoutMs > toNextMinute) timeoutMs = toNextMinute;
+    timeoutMs = HostUntilBarClockTurns(timeoutMs);
     if (wayland.minimizeDeadline)
         timeoutMs = std::min<long>(timeoutMs, std::max<long long>(wayland.minimizeDeadline - WaylandNowMs(), 0));
     return ReadEvents(std::max<long>(timeoutMs, 1));

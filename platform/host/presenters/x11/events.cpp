@@ -191,11 +191,7 @@ bool Wait(long timeoutMs) {
         x11.held.push_back(queued);
         return true;
     }
-    // The bars' clock must turn over on time even when nothing else happens.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    long toNextMinute = (60 - now.wSecond) * 1000L - now.wMilliseconds + 5;
-    if (timeoutMs < 0 || timeoutMs > toNextMinute) timeoutMs = toNextMinute;
+    timeoutMs = HostUntilBarClockTurns(timeoutMs);
     if (x11.minimizeDeadline) timeoutMs = std::min<long>(timeoutMs, std::max<long long>(x11.minimizeDeadline - NowMs(), 0));
     std::vector<pollfd> fds = {{xcb_get_file_descriptor(x11.connection), POLLIN, 0}, {HostLoopWakeFd(), POLLIN, 0}};
     for (int fd : HostWatchedFdsOf(std::this_thread::get_id())) fds.push_back(pollfd{fd, POLLIN, 0});
