@@ -209,6 +209,19 @@ void ShowCursorOf(HCURSOR cursor) {
     x11.wantWait = cursor == reinterpret_cast<HCURSOR>(IDC_WAIT);
 }
 
+// A request about our window to the window manager: a client message of `type` sent to the root.
+void AskManager(X11Atom type, uint32_t value) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = x11.window;
+    message.type = x11.atoms[type];
+    message.data.data32[0] = value;
+    xcb_send_event(x11.connection, 0, x11.screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
 void Minimize() {
     if (!OnPresenterThread()) return;
     // Nothing would take the window's place but a dead picture: it is shown again.
@@ -217,15 +230,7 @@ void Minimize() {
         return;
     }
     // ICCCM's request to the manager: to IconicState.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = x11.window;
-    message.type = x11.atoms[ATOM_WM_CHANGE_STATE];
-    message.data.data32[0] = 3;
-    xcb_send_event(x11.connection, 0, x11.screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    AskManager(ATOM_WM_CHANGE_STATE, 3);
     xcb_flush(x11.connection);
     if (!x11.iconic) x11.minimizeDeadline = NowMs() + MINIMIZE_SEEN_MS;
 }
@@ -238,15 +243,7 @@ void Raise() {
         if (x11.iconic) xcb_map_window(x11.connection, x11.window);
         if (x11.managed) {
             // The manager brings it forward; from an application (source 1).
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = x11.window;
-            message.type = x11.atoms[ATOM_NET_ACTIVE_WINDOW];
-            message.data.data32[0] = 1;
-            xcb_send_event(x11.connection, 0, x11.screen->root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&message));
+            AskManager(ATOM_NET_ACTIVE_WINDOW, 1);
         } else {
             uint32_t above[] = {XCB_STACK_MODE_ABOVE};
             xcb_configure_window(x11.connection, x11.window, XCB_CONFIG_WINDOW_STACK_MODE, above);
