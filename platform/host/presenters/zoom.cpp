@@ -141,6 +141,11 @@ HostPlacement HostFitPlacement(int targetWidth, int targetHeight, int width, int
     return placement;
 }
 
+void HostUnzoomPoint(const HostPlacement& at, int wx, int wy, int* x, int* y) {
+    *x = (wx - at.offsetX) / at.zoom;
+    *y = (wy - at.offsetY) / at.zoom;
+}
+
 RECT HostZoomedArea(const HostPixels& target, const RECT& area, const HostPlacement& at) {
     int zoom = at.zoom;
     return RECT{std::max(at.offsetX + static_cast<int>(area.left) * zoom, 0),

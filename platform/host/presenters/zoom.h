@@ -23,6 +23,8 @@ struct HostPixels {
 
 // The largest whole zoom of a width x height screen that fits targetWidth x targetHeight, centred.
 HostPlacement HostFitPlacement(int targetWidth, int targetHeight, int width, int height);
+// The screen point under a window point (wx, wy) at placement.
+void HostUnzoomPoint(const HostPlacement& at, int wx, int wy, int* x, int* y);
 // Puts an area of the screen (its pixels at view, top-down) into target at placement, zoomed;
 // what falls outside target is cut off.
 void HostZoomInto(const HostPixels& target, const HostScreenView& view, const RECT& area, const HostPlacement& at);

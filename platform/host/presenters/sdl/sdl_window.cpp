@@ -237,8 +237,7 @@ bool Open() {
 
 // Where a point of the SDL window lies on the device screen.
 void ToScreen(int wx, int wy, int* x, int* y) {
-    *x = (wx - sdl.placement.offsetX) / sdl.placement.zoom;
-    *y = (wy - sdl.placement.offsetY) / sdl.placement.zoom;
+    HostUnzoomPoint(sdl.placement, wx, wy, x, y);
 }
 
 unsigned VirtualKeyOf(SDL_Keycode key) {

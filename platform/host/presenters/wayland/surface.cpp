@@ -258,9 +258,7 @@ void WaylandDraw() {
 void WaylandToScreen(double sx, double sy, int* x, int* y) {
     // Surface coordinates are the output's logical pixels; the buffer's are physical.
     double factor = wayland.logicalWidth > 0 ? static_cast<double>(wayland.width) / wayland.logicalWidth : 1.0;
-    int bx = static_cast<int>(sx * factor), by = static_cast<int>(sy * factor);
-    *x = (bx - wayland.placement.offsetX) / wayland.placement.zoom;
-    *y = (by - wayland.placement.offsetY) / wayland.placement.zoom;
+    HostUnzoomPoint(wayland.placement, static_cast<int>(sx * factor), static_cast<int>(sy * factor), x, y);
 }
 
 void WaylandCloseWindow() {

@@ -25,8 +25,7 @@ long long NowMs() {
 const uint8_t BUTTON_LEFT = 1, BUTTON_WHEEL_UP = 4, BUTTON_WHEEL_DOWN = 5;
 
 void ToScreen(int wx, int wy, int* x, int* y) {
-    *x = (wx - x11.placement.offsetX) / x11.placement.zoom;
-    *y = (wy - x11.placement.offsetY) / x11.placement.zoom;
+    HostUnzoomPoint(x11.placement, wx, wy, x, y);
 }
 
 // A press on our window while every window of ours is minimised brings the last one back.

@@ -24,8 +24,7 @@ bool X11TouchToStylus(const xcb_generic_event_t* event, uint8_t inputOpcode, con
     step->action = type == XCB_INPUT_TOUCH_BEGIN ? HostStylusAction::Down
                    : type == XCB_INPUT_TOUCH_END ? HostStylusAction::Up
                                                  : HostStylusAction::Move;
-    step->x = (wx - at.offsetX) / at.zoom;
-    step->y = (wy - at.offsetY) / at.zoom;
+    HostUnzoomPoint(at, wx, wy, &step->x, &step->y);
     return true;
 }
 
