@@ -11,6 +11,9 @@ struct HostPresenterBackend {
 };
 
 const HostPresenter* HostHeadlessPresenter();
+// The headless screen: what was asked, or the device's own. Every backend's answer until its
+// display says otherwise.
+HostScreenChoice HostScreenWithoutDisplay(int askedWidth, int askedHeight);
 const HostPresenter* HostSdlSurfacePresenter();
 const HostPresenter* HostSdlRendererPresenter();
 const HostPresenter* HostX11Presenter();

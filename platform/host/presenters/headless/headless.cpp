@@ -5,11 +5,8 @@
 
 namespace {
 
-// The screen is what was asked, or the device's own.
 HostDisplayKind NoDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
-    bool asked = askedWidth > 0 && askedHeight > 0;
-    *choice = HostScreenChoice{asked ? askedWidth : HOST_DEVICE_WIDTH, asked ? askedHeight : HOST_DEVICE_HEIGHT, 1,
-                               false, false};
+    *choice = HostScreenWithoutDisplay(askedWidth, askedHeight);
     *why = "headless";
     return HostDisplayKind::None;
 }
@@ -17,5 +14,11 @@ HostDisplayKind NoDisplay(int askedWidth, int askedHeight, HostScreenChoice* cho
 const HostPresenter HEADLESS = {.name = "headless", .openDisplay = NoDisplay};
 
 }  // namespace
+
+HostScreenChoice HostScreenWithoutDisplay(int askedWidth, int askedHeight) {
+    bool asked = askedWidth > 0 && askedHeight > 0;
+    return HostScreenChoice{asked ? askedWidth : HOST_DEVICE_WIDTH, asked ? askedHeight : HOST_DEVICE_HEIGHT, 1, false,
+                            false};
+}
 
 const HostPresenter* HostHeadlessPresenter() { return &HEADLESS; }

@@ -103,8 +103,7 @@ bool StartVideo() {
 
 HostDisplayKind OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
     bool asked = askedWidth > 0 && askedHeight > 0;
-    *choice = HostScreenChoice{asked ? askedWidth : HOST_DEVICE_WIDTH, asked ? askedHeight : HOST_DEVICE_HEIGHT, 1,
-                               false, false};
+    *choice = HostScreenWithoutDisplay(askedWidth, askedHeight);
     if (!StartVideo()) {
         *why = SDL_GetError();
         return HostDisplayKind::None;

@@ -96,8 +96,7 @@ const wl_registry_listener REGISTRY_LISTENER = {.global = OnGlobal, .global_remo
 
 HostDisplayKind OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
     bool asked = askedWidth > 0 && askedHeight > 0;
-    *choice = HostScreenChoice{asked ? askedWidth : HOST_DEVICE_WIDTH, asked ? askedHeight : HOST_DEVICE_HEIGHT, 1,
-                               false, false};
+    *choice = HostScreenWithoutDisplay(askedWidth, askedHeight);
     wayland.display = wl_display_connect(nullptr);
     if (!wayland.display) {
         *why = "cannot reach the Wayland compositor";

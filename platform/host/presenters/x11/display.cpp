@@ -129,8 +129,7 @@ bool TakesOurPixels(const xcb_screen_t* screen) {
 
 HostDisplayKind X11OpenDisplay(int askedWidth, int askedHeight, HostScreenChoice* choice, std::string* why) {
     bool asked = askedWidth > 0 && askedHeight > 0;
-    *choice = HostScreenChoice{asked ? askedWidth : HOST_DEVICE_WIDTH, asked ? askedHeight : HOST_DEVICE_HEIGHT, 1,
-                               false, false};
+    *choice = HostScreenWithoutDisplay(askedWidth, askedHeight);
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
         *why = "DISPLAY is not set";
