@@ -1,5 +1,5 @@
 // The screen into a window's pixels by a whole zoom: a zoomed row is made once and copied into
-// the rows it covers.
+// the rows it covers. And back: a window point, or a window's new size, on the device screen.
 #include "platform/host/presenters/zoom.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #if defined(__SSE2__)
 #  include <emmintrin.h>
 #endif
+
+#include "platform/host/internal/display.h"
 
 namespace {
 
@@ -139,6 +141,13 @@ HostPlacement HostFitPlacement(int targetWidth, int targetHeight, int width, int
     placement.offsetX = (targetWidth - width * placement.zoom) / 2;
     placement.offsetY = (targetHeight - height * placement.zoom) / 2;
     return placement;
+}
+
+void HostScreenFollowWindow(int width, int height, int zoom) {
+    if (width <= 0 || height <= 0) return;
+    int sw, sh;
+    HostScreenAfterResize(width, height, zoom, &sw, &sh);
+    if (sw != HostScreenWidth() || sh != HostScreenHeight()) HostResizeScreen(sw, sh);
 }
 
 void HostUnzoomPoint(const HostPlacement& at, int wx, int wy, int* x, int* y) {

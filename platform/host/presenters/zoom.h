@@ -23,6 +23,9 @@ struct HostPixels {
 
 // The largest whole zoom of a width x height screen that fits targetWidth x targetHeight, centred.
 HostPlacement HostFitPlacement(int targetWidth, int targetHeight, int width, int height);
+// The device screen follows a window of width x height pixels: whole device pixels at zoom, and our
+// windows that filled the screen or its work area fill the new one. Nothing for an empty window.
+void HostScreenFollowWindow(int width, int height, int zoom);
 // The screen point under a window point (wx, wy) at placement.
 void HostUnzoomPoint(const HostPlacement& at, int wx, int wy, int* x, int* y);
 // Puts an area of the screen (its pixels at view, top-down) into target at placement, zoomed;

@@ -282,11 +282,7 @@ unsigned VirtualKeyOf(SDL_Keycode key) {
 // The window's client area changed: the device screen follows it, whole device pixels at the same
 // zoom, and our windows that filled the screen or its work area fill the new one.
 void FollowWindowSize(int width, int height) {
-    if (!sdl.screenFollowsWindow || width <= 0 || height <= 0) return;
-    int sw, sh;
-    HostScreenAfterResize(width, height, sdl.placement.zoom, &sw, &sh);
-    if (sw == HostScreenWidth() && sh == HostScreenHeight()) return;
-    HostResizeScreen(sw, sh);
+    if (sdl.screenFollowsWindow) HostScreenFollowWindow(width, height, sdl.placement.zoom);
 }
 
 // A touch panel needs no pointer: hidden at the first touch until a mouse moves.

@@ -70,10 +70,7 @@ void SizeFromConfigure() {
     for (WaylandBuffer& buffer : wayland.buffers) buffer.valid = false;
     HostMarkScreenDirty();
     // The device screen follows the buffer, whole device pixels at the same zoom.
-    if (!wayland.screenFollowsWindow || width <= 0 || height <= 0) return;
-    int sw, sh;
-    HostScreenAfterResize(width, height, wayland.placement.zoom, &sw, &sh);
-    if (sw != HostScreenWidth() || sh != HostScreenHeight()) HostResizeScreen(sw, sh);
+    if (wayland.screenFollowsWindow) HostScreenFollowWindow(width, height, wayland.placement.zoom);
 }
 
 void OnSurfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {

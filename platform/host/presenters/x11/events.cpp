@@ -41,11 +41,7 @@ void FollowWindowSize(int width, int height) {
     x11.height = height;
     x11.fresh = true;
     HostMarkScreenDirty();
-    if (!x11.screenFollowsWindow || width <= 0 || height <= 0) return;
-    int sw, sh;
-    HostScreenAfterResize(width, height, x11.placement.zoom, &sw, &sh);
-    if (sw == HostScreenWidth() && sh == HostScreenHeight()) return;
-    HostResizeScreen(sw, sh);
+    if (x11.screenFollowsWindow) HostScreenFollowWindow(width, height, x11.placement.zoom);
 }
 
 // A button at a window point, from a core or an XI2 event.
