@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "platform/host/api/user.h"
 #include "platform/host/internal/utf.h"
 #include "platform/host/presenters/identity.h"
 #include "platform/host/presenters/shared_memory.h"
@@ -20,12 +21,6 @@
 #include "xdg-shell-client-protocol.h"
 
 namespace {
-
-RECT Union(const RECT& a, const RECT& b) {
-    if (a.left >= a.right || a.top >= a.bottom) return b;
-    if (b.left >= b.right || b.top >= b.bottom) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
 
 void OnRelease(void* data, wl_buffer*) { static_cast<WaylandBuffer*>(data)->busy = false; }
 const wl_buffer_listener BUFFER_LISTENER = {.release = OnRelease};
@@ -234,8 +229,11 @@ void WaylandDraw() {
     RECT drawn = HostZoomedArea(target, area, placement);
     HostMakeOpaque(target, fresh ? damage : drawn);
     // The other buffer lacks what this one was given now.
-    if (other.valid) other.missing = fresh ? RECT{0, 0, other.width, other.height} : Union(other.missing, drawn);
-    damage = Union(damage, buffer.missing);
+    if (other.valid) {
+        if (fresh) other.missing = RECT{0, 0, other.width, other.height};
+        else UnionRect(&other.missing, &other.missing, &drawn);
+    }
+    UnionRect(&damage, &damage, &buffer.missing);
     buffer.missing = RECT{};
     if (wayland.viewport && wayland.scale120 > 0) {
         wl_surface_set_buffer_scale(wayland.surface, 1);
