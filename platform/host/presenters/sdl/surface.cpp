@@ -1,8 +1,6 @@
 // The SDL presenter ("sdl"): the composed screen is copied, zoomed, into the window's own surface
 // (framebuffer acceleration off, so no OpenGL is loaded) where the video driver gives one; where
 // it gives none (Wayland), the renderer draws. Only what changed is copied and shown.
-#include <algorithm>
-
 #include "platform/host/presenters/sdl/sdl_presenter.h"
 #include "platform/host/presenters/zoom.h"
 
@@ -80,13 +78,10 @@ void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh,
     if (IsXrgb(target->format)) HostZoomInto(pixels, view, area, *placement);
     else DrawMapped(target, view, area, *placement);
     SDL_UnlockSurface(target);
-    int zoom = placement->zoom;
-    int x0 = fresh ? 0 : std::max(placement->offsetX + static_cast<int>(area.left) * zoom, 0);
-    int y0 = fresh ? 0 : std::max(placement->offsetY + static_cast<int>(area.top) * zoom, 0);
-    int x1 = fresh ? target->w : std::min(placement->offsetX + static_cast<int>(area.right) * zoom, target->w);
-    int y1 = fresh ? target->h : std::min(placement->offsetY + static_cast<int>(area.bottom) * zoom, target->h);
-    if (x0 >= x1 || y0 >= y1) return;
-    SDL_Rect update{x0, y0, x1 - x0, y1 - y0};
+    RECT shown = fresh ? RECT{0, 0, target->w, target->h} : HostZoomedArea(pixels, area, *placement);
+    if (shown.left >= shown.right || shown.top >= shown.bottom) return;
+    SDL_Rect update{static_cast<int>(shown.left), static_cast<int>(shown.top),
+                    static_cast<int>(shown.right - shown.left), static_cast<int>(shown.bottom - shown.top)};
     SDL_UpdateWindowSurfaceRects(window, &update, 1);
 }
 
