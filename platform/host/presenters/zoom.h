@@ -12,6 +12,7 @@ struct HostPlacement {
     int zoom = 1;
     int offsetX = 0;
     int offsetY = 0;
+    bool operator==(const HostPlacement&) const = default;
 };
 
 // Pixels of a window: width x height, each row `pitch` bytes after the one before.

@@ -63,8 +63,7 @@ void Draw(SDL_Window* window, const HostScreenView& changedView, int sw, int sh,
     RECT area = changed;
     HostScreenView view = changedView;
     // A new surface or placement holds nothing of the last draw: all of it again, on black.
-    bool fresh = target->w != drawn.width || target->h != drawn.height || placement->zoom != drawn.placement.zoom ||
-                 placement->offsetX != drawn.placement.offsetX || placement->offsetY != drawn.placement.offsetY;
+    bool fresh = target->w != drawn.width || target->h != drawn.height || *placement != drawn.placement;
     if (fresh) {
         FillAround(target, sw, sh, *placement);
         area = RECT{0, 0, sw, sh};

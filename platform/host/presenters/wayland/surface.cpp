@@ -202,8 +202,7 @@ void WaylandDraw() {
     HostPlacement placement = wayland.choice.coverOutput || !wayland.screenFollowsWindow
                                   ? HostFitPlacement(buffer.width, buffer.height, sw, sh)
                                   : wayland.placement;
-    if (placement.zoom != wayland.placement.zoom || placement.offsetX != wayland.placement.offsetX ||
-        placement.offsetY != wayland.placement.offsetY) {
+    if (placement != wayland.placement) {
         wayland.placement = placement;
         buffer.valid = other.valid = false;
     }

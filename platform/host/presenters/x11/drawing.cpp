@@ -92,7 +92,7 @@ void X11Draw(const HostScreenView& changedView, const RECT& changed) {
     HostPixels target{x11.buffer.pixels, x11.buffer.width, x11.buffer.height, static_cast<size_t>(x11.buffer.width) * 4};
     if (x11.choice.coverOutput) {
         HostPlacement fit = HostFitPlacement(target.width, target.height, sw, sh);
-        if (fit.zoom != x11.placement.zoom || fit.offsetX != x11.placement.offsetX || fit.offsetY != x11.placement.offsetY) {
+        if (fit != x11.placement) {
             x11.placement = fit;
             x11.fresh = true;
         }
