@@ -136,6 +136,19 @@ void RunFind(HWND window) {
     }
 }
 
+// The typed text has changed: typing gets its full time again, the title bar shows the text, and
+// the find follows it at once, or once the page change on its way or the transition is over.
+void FollowTypedText(HWND window) {
+    SetTimer(window, TIMER_TYPE_TO_FIND, TYPE_TO_FIND_MS, NULL);
+    InvalidateTitle(window);
+    if (!typedText.waiting && !pageTransition.active) {
+        typedText.opened = -1;
+        RunFind(window);
+    } else if (pageTransition.active) {
+        typedText.waiting = true;
+    }
+}
+
 }  // namespace
 
 bool NameHasWordStart(const WCHAR* name, size_t nameCch, const WCHAR* text) {
@@ -160,16 +173,7 @@ LRESULT CALLBACK OnChar(HWND window, UINT, WPARAM wParam, LPARAM) {
     if (typedText.length >= TYPED_TEXT_CCH - 1) return 0;
     typedText.text[typedText.length++] = c;
     typedText.text[typedText.length] = 0;
-    // Each letter gives the typing its full time again.
-    SetTimer(window, TIMER_TYPE_TO_FIND, TYPE_TO_FIND_MS, NULL);
-    InvalidateTitle(window);
-    // A page change on its way or a transition: the letters wait for it.
-    if (!typedText.waiting && !pageTransition.active) {
-        typedText.opened = -1;
-        RunFind(window);
-    } else if (pageTransition.active) {
-        typedText.waiting = true;
-    }
+    FollowTypedText(window);
     UpdateWindow(window);
     return 0;
 }
@@ -194,12 +198,5 @@ void EraseTypedLetter(HWND window) {
         EndTyping(window);
         return;
     }
-    SetTimer(window, TIMER_TYPE_TO_FIND, TYPE_TO_FIND_MS, NULL);
-    InvalidateTitle(window);
-    if (!typedText.waiting && !pageTransition.active) {
-        typedText.opened = -1;
-        RunFind(window);
-    } else if (pageTransition.active) {
-        typedText.waiting = true;
-    }
+    FollowTypedText(window);
 }
