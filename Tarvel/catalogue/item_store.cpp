@@ -34,19 +34,27 @@ void FlushWriteBlock() {
     writeBlockUsed = 0;
 }
 
-// Grows like a page built in memory; a record that finds no room is dropped from memory only.
-void KeepScanned(const ShortcutItem* item) {
-    if (itemStore.scannedCount >= itemStore.scannedCapacity) {
-        LONG grown = itemStore.scannedCapacity > 0 ? itemStore.scannedCapacity * 2 : IN_MEMORY_PAGE_RECORDS;
+// A block of records built in memory starts with room for IN_MEMORY_PAGE_RECORDS and doubles when
+// it is full, up to a page's most; a record that finds no room (a full page, or the heap is
+// exhausted) is dropped.
+void AppendToBlock(ShortcutItem*& records, LONG& count, LONG& capacity, const ShortcutItem* item) {
+    if (count >= MAX_PAGE_RECORDS) return;
+    if (count >= capacity) {
+        LONG grown = capacity > 0 ? capacity * 2 : IN_MEMORY_PAGE_RECORDS;
         if (grown > MAX_PAGE_RECORDS) grown = MAX_PAGE_RECORDS;
         SIZE_T bytes = static_cast<SIZE_T>(grown) * sizeof(ShortcutItem);
-        void* block = itemStore.scanned != nullptr ? HeapReAlloc(itemStore.heap, 0, itemStore.scanned, bytes)
-                                                   : HeapAlloc(itemStore.heap, 0, bytes);
+        void* block = records != nullptr ? HeapReAlloc(itemStore.heap, 0, records, bytes)
+                                         : HeapAlloc(itemStore.heap, 0, bytes);
         if (block == nullptr) return;
-        itemStore.scanned = static_cast<ShortcutItem*>(block);
-        itemStore.scannedCapacity = grown;
+        records = static_cast<ShortcutItem*>(block);
+        capacity = grown;
     }
-    itemStore.scanned[itemStore.scannedCount++] = *item;
+    records[count++] = *item;
+}
+
+// Grows like a page built in memory; a record that finds no room is dropped from memory only.
+void KeepScanned(const ShortcutItem* item) {
+    AppendToBlock(itemStore.scanned, itemStore.scannedCount, itemStore.scannedCapacity, item);
 }
 
 void FreeScanned() {
@@ -175,17 +183,7 @@ void ResetStore() {
 // A page built in memory starts with room for 32 records and doubles its block when a loader
 // gives more; a record that finds no room (the heap is exhausted) is dropped.
 void AppendItemToStore(const ShortcutItem* item) {
-    if (itemStore.count >= MAX_PAGE_RECORDS) return;
-    if (itemStore.count >= itemStore.capacity) {
-        LONG grown = itemStore.capacity > 0 ? itemStore.capacity * 2 : IN_MEMORY_PAGE_RECORDS;
-        SIZE_T bytes = static_cast<SIZE_T>(grown) * sizeof(ShortcutItem);
-        void* block = itemStore.records != nullptr ? HeapReAlloc(itemStore.heap, 0, itemStore.records, bytes)
-                                                   : HeapAlloc(itemStore.heap, 0, bytes);
-        if (block == nullptr) return;
-        itemStore.records = static_cast<ShortcutItem*>(block);
-        itemStore.capacity = grown;
-    }
-    itemStore.records[itemStore.count++] = *item;
+    AppendToBlock(itemStore.records, itemStore.count, itemStore.capacity, item);
 }
 
 // A write error is not reported: the page is then shown from memory.
