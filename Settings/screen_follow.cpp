@@ -32,17 +32,7 @@ void KeepScrollInRange() {
 }  // namespace
 
 void FollowSettingsScreen(HWND window) {
-    int scale = ScreenDisplayScale(window);
-    int previous = displayScale;
-    if (scale == previous) {
-        LayoutSettingsWindow(window);
-    } else {
-        RetiredFonts retired = ChangeDisplayScale(scale);
-        RescaleMotion(previous, scale);
-        // The new buffers replace the contexts that still hold the old fonts.
-        LayoutSettingsWindow(window);
-        DeleteRetiredFonts(retired);
-    }
+    FollowDisplayScale(window, RescaleMotion, LayoutSettingsWindow);
     KeepScrollInRange();
     InvalidateRect(window, &settingsView.windowArea, FALSE);
 }

@@ -37,17 +37,7 @@ void KeepScrollInRange() {
 }  // namespace
 
 void FollowScreen(HWND window) {
-    int scale = ScreenDisplayScale(window);
-    int previous = displayScale;
-    if (scale == previous) {
-        BuildScreen(window);
-    } else {
-        RetiredFonts retired = ChangeDisplayScale(scale);
-        // The new buffers replace the contexts that still hold the old fonts.
-        BuildScreen(window);
-        DeleteRetiredFonts(retired);
-        RescaleMotion(previous, scale);
-    }
+    FollowDisplayScale(window, RescaleMotion, BuildScreen);
     // The frozen pages of a slide were of the old buffers.
     if (pageTransition.active) EndTransition(window);
     LayoutPage();

@@ -1,15 +1,20 @@
 #include "shared/skin/skin.h"
 
-RetiredFonts ChangeDisplayScale(int scale) {
-    RetiredFonts retired = {{statusFont, listFont, valueFont}};
+void FollowDisplayScale(HWND window, RescaleState rescale, RelayoutWindow relayout) {
+    int scale = ScreenDisplayScale(window);
+    int previous = displayScale;
+    if (scale == previous) {
+        relayout(window);
+        return;
+    }
+    // The fonts of the old scale, kept until no context of the program holds them any more.
+    HFONT retired[] = {statusFont, listFont, valueFont};
     displayScale = scale;
     CreateFontTable();
     ReleaseSkin();
-    return retired;
-}
-
-void DeleteRetiredFonts(const RetiredFonts& retired) {
-    for (HFONT font : retired.fonts) {
+    rescale(previous, scale);
+    relayout(window);
+    for (HFONT font : retired) {
         if (font != NULL) DeleteObject(font);
     }
 }

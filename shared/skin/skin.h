@@ -71,12 +71,13 @@ HFONT CreateUiFont(int height, bool semibold);
 // Creates statusFont, listFont and valueFont in that order at the current displayScale.
 void CreateFontTable();
 
-// The fonts of another scale, kept until no context of the program holds them any more.
-struct RetiredFonts {
-    HFONT fonts[3];
-};
-// Takes a display scale other than the current one: the fonts are made anew at it and the skin is
-// released, to be stretched again by the next LoadSkin. The old fonts come back, to be deleted
-// with DeleteRetiredFonts once the contexts that drew with them are gone.
-RetiredFonts ChangeDisplayScale(int scale);
-void DeleteRetiredFonts(const RetiredFonts& retired);
+// Pixel positions of the program's own state moved from one display scale to another.
+typedef void (*RescaleState)(int from, int to);
+// Builds the program's buffers and layout for the window as it is now (loading the skin when it
+// is released).
+typedef void (*RelayoutWindow)(HWND window);
+// Takes the display scale the window's screen gives now. When it is another one, the fonts are
+// made anew at it, the skin is released to be stretched again by the next LoadSkin, and rescale
+// moves the program's state; relayout runs in either case, and the old fonts are deleted after
+// it, once the new buffers have replaced the contexts that still held them.
+void FollowDisplayScale(HWND window, RescaleState rescale, RelayoutWindow relayout);
