@@ -35,6 +35,18 @@ std::string RestOfLine(const std::string& text, const std::string& verb) {
     return text.substr(first, last - first + 1);
 }
 
+// " on the WxH screen": where a step's position must lie.
+std::string OnScreen(int width, int height) {
+    return " on the " + std::to_string(width) + "x" + std::to_string(height) + " screen";
+}
+
+// What a step that has a position needs, on the screen `on` names.
+std::string PositionNeed(const std::string& verb, const std::string& on) {
+    std::string need = verb + " needs X Y" + on;
+    if (verb == "wheel") need += " and a number of notches (towards you when positive)";
+    return need;
+}
+
 bool SameLetters(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
         char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
@@ -130,11 +142,11 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
     step.line = number;
     // Without a screen yet, any position a screen can have passes: ScriptPositionsFit checks later.
     long right = sw > 0 ? sw - 1 : MAX_SIDE - 1, bottom = sh > 0 ? sh - 1 : MAX_SIDE - 1;
-    std::string on = sw > 0 ? " on the " + std::to_string(sw) + "x" + std::to_string(sh) + " screen" : " on the screen";
+    std::string on = sw > 0 ? OnScreen(sw, sh) : " on the screen";
     auto point = [&](ScriptVerb v) {
         long x, y;
         if (args.size() != 2 || !ParseInt(args[0], 0, right, &x) || !ParseInt(args[1], 0, bottom, &y)) {
-            *error = verb + " needs X Y" + on;
+            *error = PositionNeed(verb, on);
             return false;
         }
         step.verb = v;
@@ -165,7 +177,7 @@ bool ParseScriptLine(const std::string& text, int number, int sw, int sh, std::v
             ok = point(ScriptVerb::Wheel);
         }
         step.notches = static_cast<int>(notches);
-        if (!ok) *error = "wheel needs X Y" + on + " and a number of notches (towards you when positive)";
+        if (!ok) *error = PositionNeed(verb, on);
     } else if (verb == "wait") ok = duration(ScriptVerb::Wait);
     else if (verb == "sleep") ok = duration(ScriptVerb::Sleep);
     else if (verb == "key") {
@@ -227,9 +239,8 @@ bool ScriptPositionsFit(const std::string& path, const std::vector<ScriptStep>& 
         if (!positioned || (step.x < screenWidth && step.y < screenHeight)) continue;
         static const char* const NAMES[] = {"down", "move", "up", "tap"};
         std::string verb = step.verb == ScriptVerb::Wheel ? "wheel" : NAMES[static_cast<int>(step.verb)];
-        *error = path + ":" + std::to_string(step.line) + ": " + verb + " needs X Y on the " +
-                 std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + " screen" +
-                 (step.verb == ScriptVerb::Wheel ? " and a number of notches (towards you when positive)" : "");
+        *error = path + ":" + std::to_string(step.line) + ": " +
+                 PositionNeed(verb, OnScreen(screenWidth, screenHeight));
         return false;
     }
     return true;
