@@ -54,7 +54,7 @@ HostDisplayKind OpenFirstThatAnswers(int askedWidth, int askedHeight, HostScreen
         HostDisplayKind kind = Open(HostX11Presenter(), askedWidth, askedHeight, choice, why);
         if (kind != HostDisplayKind::None) return kind;
         const char* display = std::getenv("DISPLAY");
-        if (display && *display) refused = " (" + *why + ")";
+        if (display && *display) refused = "; " + *why;
         // An X display in pixels of another form (16-bit colour): SDL converts them.
         if (HostX11DisplayUnsupported()) return Open(HostSdlSurfacePresenter(), askedWidth, askedHeight, choice, why);
     }
